@@ -1,0 +1,59 @@
+# Helpers shared by every folder of the project.
+
+# Warnings for our own code only; library headers come in as SYSTEM includes.
+add_library(pw_warnings INTERFACE)
+target_compile_options(pw_warnings INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Werror>)
+
+# pw_add_subdirectories(dir): add every direct child of dir that has a CMakeLists.txt,
+# in name order (deterministic), skipping dir/platform when dir is src (added first).
+function(pw_add_subdirectories dir)
+  file(GLOB children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}/${dir}" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    set(path "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}")
+    if(IS_DIRECTORY "${path}" AND EXISTS "${path}/CMakeLists.txt")
+      if(NOT ("${dir}" STREQUAL "src" AND "${child}" STREQUAL "platform"))
+        add_subdirectory("${path}")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# pw_add_library(name SOURCES ... DEPS ...): a static library of our own code.
+# Include paths are rooted at src/, so code includes "platform/core/core.h".
+function(pw_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE pw_warnings ${A_PRIVATE_DEPS})
+endfunction()
+
+# pw_add_test(name SOURCES ... DEPS ...): a GoogleTest executable registered with CTest.
+# Tests run from the project root so content/ and tests/ fixtures resolve.
+function(pw_add_test name)
+  if(NOT PW_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} pw_test_support GTest::gtest GTest::gmock pw_warnings)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${A_TIMEOUT}
+      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;SDL_RENDER_DRIVER=software;PW_BUILD_DIR=${PROJECT_BINARY_DIR};PW_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# pw_add_bench(name SOURCES ... DEPS ...): a Google Benchmark executable (built, not run by CI).
+function(pw_add_bench name)
+  if(NOT PW_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark pw_warnings)
+endfunction()
