@@ -87,8 +87,9 @@ class LoadContext {
   int Errors() const { return errors_; }
   std::string Where() const;
 
-  // "@id" or "@id/Type" in this file, or "asset:path"; null with an error when it dangles.
-  Object* ResolveReference(const std::string& text, const std::type_info& wanted, bool wantsSceneObject);
+  // "@id" (the scene object), "@id/Type" (its first component of that registered type)
+  // in this file, or "asset:path"; null with an error when it dangles.
+  Object* ResolveReference(const std::string& text);
   // Registers the objects of this file by id.
   void AddId(const std::string& id, SceneObject* object) { ids_[id] = object; }
   SceneObject* FindId(const std::string& id) const;
@@ -181,9 +182,13 @@ struct FieldTraits<Ref<T>> {
       ctx.Error("expected a reference (\"@id\", \"@id/Type\" or \"asset:path\"), got " + v.KindName());
       return false;
     }
-    Object* o = ctx.ResolveReference(v.AsString(), typeid(T), std::is_same_v<T, SceneObject>);
+    Object* o = ctx.ResolveReference(v.AsString());
     if (!o) return false;
     T* t = dynamic_cast<T*>(o);
+    if constexpr (!std::is_same_v<T, SceneObject>) {
+      if (!t)
+        if (auto* so = dynamic_cast<SceneObject*>(o)) t = so->GetComponent<T>();
+    }
     if (!t) {
       ctx.Error("reference \"" + v.AsString() + "\" is not a " + ShortTypeName<T>());
       return false;
@@ -505,22 +510,31 @@ class Content final : public EngineSystem {
     return raw;
   }
 
-  // Loads a scene file into a new scene (objects created, fields read, hooks run).
-  // Returns the scene, or null when the file cannot be read at all.
-  Scene* LoadSceneFile(const std::string& path, int buildIndex = -1, std::string* errors = nullptr);
-  // Same from JSON text; `label` names it in messages.
-  Scene* LoadSceneText(const std::string& text, const std::string& label, int buildIndex = -1);
-  // Creates the objects of a scene-shaped JSON text in an existing scene.
-  std::vector<SceneObject*> LoadObjectsText(const std::string& text, const std::string& label, Scene* scene,
-                                            int* errorCount = nullptr);
+  // Loads a scene file (relative to the root) into a new scene: objects created,
+  // fields read, then Awake/OnEnable in authored order unless runHooks is false.
+  // Content errors are logged with file, object and field, counted into errorCount,
+  // and the rest still loads. Null only when the file cannot be read or parsed.
+  Scene* LoadSceneFile(const std::string& path, int buildIndex = -1, int* errorCount = nullptr,
+                       bool runHooks = true);
+  // Same from JSON text; `label` names it in messages and is the scene's path.
+  Scene* LoadSceneText(const std::string& text, const std::string& label, int buildIndex = -1,
+                       int* errorCount = nullptr, bool runHooks = true);
+  // Creates the objects of a scene-shaped JSON text in an existing scene (the active one by default).
+  std::vector<SceneObject*> LoadObjectsText(const std::string& text, const std::string& label,
+                                            Scene* scene = nullptr, int* errorCount = nullptr);
 
-  // Templates: instantiate the template's objects; returns the first root object.
+  // Templates (scene-shaped files, usually under templates/): instantiate the
+  // template's objects and return its first root object, null on failure.
   SceneObject* Instantiate(const TemplateRef& ref, Vector3 position, Quaternion rotation = {},
                            Transform* parent = nullptr);
   SceneObject* Instantiate(const TemplateRef& ref, Transform* parent);
+  // Completes on a later frame; `done(success, instance)`.
   std::shared_ptr<InstantiationHandle> InstantiateAsync(const TemplateRef& ref, Vector3 position,
                                                         Quaternion rotation,
                                                         std::function<void(bool, SceneObject*)> done);
+  bool TemplateExists(const std::string& path) const;
+  // A template given as text under a path (tests).
+  void AddTemplateText(const std::string& path, const std::string& text);
 
   // The build list (content/build.json).
   bool LoadBuildList();
@@ -537,15 +551,19 @@ class Content final : public EngineSystem {
   Event<Scene&> OnSceneLoaded;
   Event<Scene&> OnSceneUnloaded;
 
-  // Loads every scene of the build list, every asset and every template, in a
-  // scratch engine state, and returns the number of errors (the --check-content mode).
+  // Loads every scene of the build list, every data asset and every template
+  // without running component code, and returns the number of errors (--check-content).
   int CheckAll();
 
   void OnPollEvents() override;
   int Order() const override { return -100; }
 
  private:
-  void DoLoad(int buildIndex);
+  std::vector<SceneObject*> LoadObjects(const nlohmann::json& root, LoadContext& ctx, Scene* scene,
+                                        Transform* parentForRoots, bool runHooks);
+  std::shared_ptr<const nlohmann::json> TemplateJson(const std::string& path);
+  SceneObject* InstantiateInto(const TemplateRef& ref, Transform* parent, const Vector3* position,
+                               const Quaternion* rotation);
   static Content* s_current;
   Engine& engine_;
   TypeRegistry& registry_;

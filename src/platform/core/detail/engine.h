@@ -12,6 +12,8 @@
 #include "platform/core/detail/event.h"
 #include "platform/core/detail/object.h"
 
+class RoutineScheduler;
+
 // A loaded scene. The persistent pseudo-scene holds objects kept across loads.
 class Scene {
  public:
@@ -79,7 +81,8 @@ class Engine {
   Scene* ActiveScene() const { return active_; }
   Scene& CreateScene(std::string path, int buildIndex);
   void SetActiveScene(Scene* scene) { active_ = scene; }
-  // Deactivates and destroys every object of the scene at once and forgets the scene.
+  // Deactivates and destroys every object of the scene at once and forgets the scene
+  // (its record stays readable until the end of the frame).
   void UnloadScene(Scene& scene);
   std::vector<Scene*> LoadedScenes() const;
 
@@ -151,6 +154,7 @@ class Engine {
  private:
   friend class SceneObject;
   friend class Component;
+  friend class Transform;
   void RunStarts();
   void CallHook(void (Component::*hook)());
   void Activate(SceneObject& object);
@@ -170,6 +174,7 @@ class Engine {
   std::chrono::steady_clock::time_point startWall_, lastWall_;
   TimeState time_;
   std::vector<std::unique_ptr<Scene>> scenes_;
+  std::vector<std::unique_ptr<Scene>> unloadedScenes_;  // freed at the end of the frame
   Scene* persistent_ = nullptr;
   Scene* active_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> objects_;

@@ -236,6 +236,7 @@ class SceneObject final : public Object {
  private:
   friend class Engine;
   friend class Component;
+  friend class Transform;
   SceneObject() { transform_.owner_ = this; }
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -252,6 +253,7 @@ class SceneObject final : public Object {
   bool static_ = false;
   bool activeSelf_ = true;
   bool pendingDestroy_ = false;
+  bool hooksDeferred_ = false;  // created by a load still in progress
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -1,0 +1,20 @@
+#include "foundation/foundation.h"
+
+void RegisterFoundationTypes(TypeRegistry& r) {
+  r.Add<Referencer>("Referencer");
+  r.Add<ActivePlayer>("ActivePlayer");
+  r.Add<GameEvent>("GameEvent");
+  r.Add<IntGameEvent>("IntGameEvent");
+  r.Add<GameEventListener>("GameEventListener");
+  r.Add<GameEventCounter>("GameEventCounter");
+  r.Add<GameEventListenerDelayed>("GameEventListenerDelayed");
+  r.Add<IntGameEventListener>("IntGameEventListener");
+  r.Add<EventOnPointerEnterExit>("EventOnPointerEnterExit");
+  r.Add<FactGate>("FactGate");
+  r.Add<AddWorldFact>("AddWorldFact");
+  r.Add<RemoveWorldFact>("RemoveWorldFact");
+  r.Add<DisableWhenGateAllows>("DisableWhenGateAllows");
+  r.Add<EnableWhenGateAllows>("EnableWhenGateAllows");
+  r.Add<EventWhenGateAllows>("EventWhenGateAllows");
+  r.Add<WorldFactDisplay>("WorldFactDisplay");
+}

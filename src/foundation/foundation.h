@@ -1,0 +1,10 @@
+#pragma once
+// The foundation: service lookup, game event channels, easing curves, world facts.
+
+#include "foundation/easing.h"
+#include "foundation/game_events.h"
+#include "foundation/singleton.h"
+#include "foundation/world_facts.h"
+
+class TypeRegistry;
+void RegisterFoundationTypes(TypeRegistry& registry);

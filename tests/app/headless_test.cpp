@@ -1,0 +1,58 @@
+// Whole-game runs of the headless executable on content/.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Exe() {
+  const char* b = std::getenv("PW_BUILD_DIR");
+  return std::string(b ? b : "build") + "/pondwander";
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+int RunGame(const std::string& args) { return std::system((Exe() + " " + args + " 2>/dev/null").c_str()); }
+
+std::string TempDir(const std::string& name) {
+  auto p = std::filesystem::temp_directory_path() / ("pondwander-test-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(p);
+  std::filesystem::create_directories(p);
+  return p.string();
+}
+
+TEST(Headless, SameContentAndInputGiveTheSameLogByteForByte) {
+  std::string dir = TempDir("determinism");
+  std::string common = "--headless --frames 240 --fixed-dt 0.0166667 ";
+  ASSERT_EQ(RunGame(common + "--data-dir " + dir + "/a --log " + dir + "/a.log"), 0);
+  ASSERT_EQ(RunGame(common + "--data-dir " + dir + "/b --log " + dir + "/b.log"), 0);
+  std::string a = Slurp(dir + "/a.log"), b = Slurp(dir + "/b.log");
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Headless, CheckContentPassesOnTheShippedContent) { EXPECT_EQ(RunGame("--check-content"), 0); }
+
+TEST(Headless, CheckContentFailsOnBrokenContent) {
+  std::string dir = TempDir("broken");
+  std::filesystem::create_directories(dir + "/scenes");
+  std::ofstream(dir + "/build.json") << R"({"scenes": ["scenes/bad.json"]})";
+  std::ofstream(dir + "/scenes/bad.json") << R"({"objects": [{"id": "x", "components": [{"type": "NoSuchType"}]}]})";
+  EXPECT_NE(RunGame("--check-content --content " + dir), 0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Headless, UnknownOptionIsRefused) { EXPECT_NE(RunGame("--no-such-option"), 0); }
+
+}  // namespace

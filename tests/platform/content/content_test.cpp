@@ -1,0 +1,174 @@
+#include "../core/probe.h"
+#include "platform/content/content.h"
+#include "support/game_test.h"
+
+namespace {
+
+enum class Mood { Calm = 0, Angry = 3 };
+
+struct Inner {
+  int _count = 1;
+  Vector2 _offset;
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_count", &Inner::_count);
+    t.Field("_offset", &Inner::_offset);
+  }
+};
+
+class TestSettings : public DataAsset {
+ public:
+  float _volume = 1.0f;
+  std::string _name = "default";
+  std::vector<int> _levels;
+  Color _tint;
+  Ref<TestSettings> _other;
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_volume", &TestSettings::_volume);
+    t.Field("_name", &TestSettings::_name);
+    t.Field("_levels", &TestSettings::_levels);
+    t.Field("_tint", &TestSettings::_tint);
+    t.Field("_other", &TestSettings::_other);
+  }
+};
+
+class Wired : public Component {
+ public:
+  float _speed = 1.8f;
+  Mood _mood = Mood::Calm;
+  Inner _inner;
+  Ref<Probe> _probe;
+  Ref<SceneObject> _target;
+  Ref<TestSettings> _settings;
+  ConfiguredEvent<int> _onValue;
+  ConfiguredEvent<> _onDone;
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_speed", &Wired::_speed);
+    t.Field("_mood", &Wired::_mood);
+    t.Field("_inner", &Wired::_inner);
+    t.Field("_probe", &Wired::_probe);
+    t.Field("_target", &Wired::_target);
+    t.Field("_settings", &Wired::_settings);
+    t.Field("_onValue", &Wired::_onValue);
+    t.Field("_onDone", &Wired::_onDone);
+  }
+};
+
+class ContentTest : public GameTest {
+ protected:
+  void SetUp() override {
+    RegisterProbeTypes(Registry());
+    Registry().Add<Wired>("Wired");
+    Registry().Add<TestSettings>("TestSettings");
+    GameTest::SetUp();
+    Journal().clear();
+  }
+};
+
+}  // namespace
+
+template <>
+struct EnumNames<Mood> {
+  static constexpr bool defined = true;
+  static constexpr std::pair<const char*, int> names[] = {{"Calm", 0}, {"Angry", 3}};
+};
+
+namespace {
+
+TEST_F(ContentTest, FieldsReferencesAssetsAndConfiguredEvents) {
+  LoadScene(R"({"objects": [
+    {"id": "w", "name": "wired", "components": [{"type": "Wired", "fields": {
+      "_speed": 2.5, "_mood": "Angry", "_inner": {"_count": 4, "_offset": [1, -1]},
+      "_probe": "@p/Probe", "_target": "@p", "_settings": "asset:assets/settings.json",
+      "_onValue": [{"target": "@p/Probe", "method": "Add"}, {"target": "@p/Probe", "method": "Add", "arg": 7}],
+      "_onDone": [{"target": "@p/Probe", "method": "Say", "arg": "hi"}, {"target": "@p/Probe", "method": "Ping"}]}}]},
+    {"id": "p", "name": "probe", "components": [{"type": "Probe", "fields": {"_label": "p"}}]}
+  ]})");
+  EXPECT_EQ(LoadErrors(), 0) << Logs().Text();
+  Wired* w = FindComponent<Wired>("wired");
+  ASSERT_NE(w, nullptr);
+  EXPECT_FLOAT_EQ(w->_speed, 2.5f);
+  EXPECT_EQ(w->_mood, Mood::Angry);
+  EXPECT_EQ(w->_inner._count, 4);
+  EXPECT_FLOAT_EQ(w->_inner._offset.y, -1);
+  EXPECT_EQ(w->_probe.Get(), FindComponent<Probe>("probe"));
+  EXPECT_EQ(w->_target.Get(), Find("probe"));
+  ASSERT_TRUE(w->_settings);
+  EXPECT_FLOAT_EQ(w->_settings->_volume, 0.25f);
+  EXPECT_EQ(w->_settings->_levels, (std::vector<int>{1, 2, 3}));
+  EXPECT_NEAR(w->_settings->_tint.a, 0.5f, 0.01f);
+  // Assets referring to each other load once and share.
+  EXPECT_EQ(w->_settings->_other->_other.Get(), w->_settings.Get());
+  Journal().clear();
+  w->_onValue.Invoke(3);
+  w->_onDone.Invoke();
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"p:Add 3", "p:Add 7", "p:Say hi", "p:Ping"}));
+}
+
+TEST_F(ContentTest, ContentErrorsNameFileObjectAndFieldAndTheRestStillLoads) {
+  struct Case {
+    const char* components;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {R"([{"type": "Nope"}])", "scene.json: object 'x': component #0: unknown type 'Nope'"},
+      {R"([{"type": "Wired", "fields": {"_sped": 1}}])", "scene.json: object 'x': Wired: field '_sped': unknown field"},
+      {R"([{"type": "Wired", "fields": {"_speed": "fast"}}])",
+       "scene.json: object 'x': Wired: field '_speed': expected a number, got a string"},
+      {R"([{"type": "Wired", "fields": {"_probe": "@ghost/Probe"}}])",
+       "field '_probe': dangling reference \"@ghost/Probe\": no object with id 'ghost' in this file"},
+      {R"([{"type": "Wired", "fields": {"_settings": "asset:assets/missing.json"}}])",
+       "field '_settings': asset \"assets/missing.json\" could not be loaded"},
+      {R"([{"type": "Wired", "fields": {"_onDone": [{"target": "@y/Probe", "method": "Fly"}]}}])",
+       "field '_onDone': call 0: unknown operation 'Fly' on Probe"},
+      {R"([{"type": "Wired", "fields": {"_mood": "Sleepy"}}])", "field '_mood': unknown enumeration value \"Sleepy\""},
+      {R"([{"type": "Wired", "fields": {"_inner": {"_count": 1.5}}}])", "field '_inner': expected an integer, got the number 1.5"},
+  };
+  for (auto& c : cases) {
+    Logs().Clear();
+    std::string scene = std::string(R"({"objects": [{"id": "x", "components": )") + c.components +
+                        R"(}, {"id": "y", "name": "survivor", "components": [{"type": "Probe"}]}]})";
+    int errors = 0;
+    Scene* s = GetContent().LoadSceneText(scene, "scene.json", -1, &errors);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(errors, 1) << c.components << "\n" << Logs().Text();
+    EXPECT_EQ(Logs().Count(LogLevel::Error, c.message), 1) << c.components << "\n" << Logs().Text();
+    bool survived = false;
+    for (SceneObject* o : s->RootObjects())
+      if (o->Name() == "survivor" && o->GetComponent<Probe>()) survived = true;
+    EXPECT_TRUE(survived) << c.components;
+    GetEngine().UnloadScene(*s);
+  }
+}
+
+TEST_F(ContentTest, MalformedJsonIsReportedWithoutCrashing) {
+  int errors = 0;
+  EXPECT_EQ(GetContent().LoadSceneText("{\"objects\": [", "broken.json", -1, &errors), nullptr);
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(Logs().Contains("broken.json: malformed JSON"));
+}
+
+TEST_F(ContentTest, SceneLoaderLoadsByBuildIndexOnALaterFrameAndKeepsPersistentObjects) {
+  GetContent().SetBuildList({"scenes/a.json", "scenes/b.json"});
+  std::vector<std::string> events;
+  auto s1 = GetContent().OnSceneLoaded.Subscribe([&](Scene& s) { events.push_back("loaded " + s.Path()); });
+  auto s2 = GetContent().OnSceneUnloaded.Subscribe([&](Scene& s) { events.push_back("unloaded " + s.Path()); });
+  ASSERT_NE(GetContent().LoadSceneNow(0), nullptr);
+  EXPECT_EQ(GetContent().ActiveBuildIndex(), 0);
+  SceneObject* keep = SceneObject::Create("keeper");
+  Object::DontDestroyOnLoad(keep);
+  auto op = GetContent().LoadSceneAsync(1);
+  EXPECT_FALSE(op->IsDone());
+  Step();
+  EXPECT_TRUE(op->IsDone());
+  EXPECT_EQ(GetContent().ActiveBuildIndex(), 1);
+  EXPECT_EQ(GetContent().ActiveScenePath(), "scenes/b.json");
+  EXPECT_EQ(events, (std::vector<std::string>{"loaded scenes/a.json", "unloaded scenes/a.json", "loaded scenes/b.json"}));
+  EXPECT_NE(Find("keeper"), nullptr);
+  EXPECT_NE(Find("b-object"), nullptr);
+  EXPECT_EQ(Find("a-object"), nullptr);
+}
+
+}  // namespace
