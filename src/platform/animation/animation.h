@@ -13,8 +13,8 @@
 #include "platform/core/core.h"
 #include "platform/render/render.h"
 
-// A call made when a clip reaches a frame: the operation `_method` of the first
-// component on the animator's object that has it, with `_arg` when given.
+// A call made when a clip reaches a frame: the operation `_method` on every
+// component of the animator's object that has it, with the argument it takes.
 struct AnimationEvent {
   int _frame = 0;             // frame index within the clip
   std::string _method;        // registered operation name
@@ -162,7 +162,7 @@ class Animator : public Component {
   AnimatorController* Controller() const { return _controller.Get(); }
   void SetController(AnimatorController* c);
 
-  // Parameters by name. Unknown names log a warning naming the object and the parameter.
+  // Parameters by name. An unknown name logs a warning (once per name) naming the object.
   void SetBool(const std::string& name, bool value);
   bool GetBool(const std::string& name) const;
   void SetTrigger(const std::string& name);
@@ -204,8 +204,10 @@ class Animator : public Component {
   int state_ = -1;
   float time_ = 0;  // seconds in the current state
   int frame_ = -1;
-  int64_t lastPass_ = 0;
+  int64_t lastFrame_ = 0;  // absolute frame number (passes × frames + frame) last shown
+  uint64_t entries_ = 0;   // counts state entries, so events can tell a Play made inside them
   bool initialised_ = false;
+  mutable std::vector<std::string> warned_;
 };
 
 void RegisterAnimationTypes(TypeRegistry& registry);

@@ -61,8 +61,8 @@ class Texture {
   // Loads a PNG (path relative to the content root, or absolute); cached by path.
   // Returns null and logs an error naming the path when it cannot be read.
   static Texture* Load(const std::string& path);
-  // A texture made in code from RGBA8 pixels (row-major, top row first).
-  static std::unique_ptr<Texture> FromPixels(int width, int height, const uint32_t* rgba, std::string name = {});
+  // A texture made in code from 0xAARRGGBB pixels (row-major, top row first; null = transparent).
+  static std::unique_ptr<Texture> FromPixels(int width, int height, const uint32_t* argb, std::string name = {});
   // A 1x1 opaque white texture (untextured quads, lines and particles).
   static Texture* White();
 
@@ -75,7 +75,7 @@ class Texture {
   int Height() const { return height_; }
   // The pixel at (x, y), top row first, as 0xAARRGGBB.
   uint32_t Pixel(int x, int y) const;
-  // Replaces a region of the pixels (RGBA8 rows of `w`); the GPU copies refresh on next draw.
+  // Replaces a region of the pixels (0xAARRGGBB rows of `w`); GPU copies refresh on next draw.
   void UpdatePixels(int x, int y, int w, int h, const uint32_t* argb);
   uint64_t Version() const { return version_; }
   // Internal: the pixel surface (SDL_Surface*).
@@ -288,6 +288,7 @@ struct QuadDraw {
   Vector2 corners[4];
   Color color;
   BlendMode blend = BlendMode::Alpha;
+  bool flipX = false, flipY = false;  // mirror the texture within the quad
 };
 
 class Camera;
@@ -757,7 +758,7 @@ class RenderSystem final : public EngineSystem {
   void RequestScreenshot(int64_t frame, std::string path);
   // Draws the current scene off-screen right now and writes it to a PNG; false on failure.
   bool SaveScreenshot(const std::string& path);
-  // Draws the current scene off-screen into RGBA8 pixels (top row first).
+  // Draws the current scene off-screen into 0xAARRGGBB pixels (top row first).
   bool RenderToPixels(std::vector<uint32_t>& argb, int& width, int& height);
 
   // The draw order of the renderers `camera` sees (what the next frame will draw).

@@ -120,9 +120,10 @@ class TextBlock {
   // Characters beyond the limit are laid out but not drawn; negative: no limit.
   void SetMaxVisibleCharacters(int n);
   int MaxVisibleCharacters() const { return maxVisible_; }
-  // Page overflow: the page shown, counted from 1 (clamped to the pages there are).
+  // Page overflow: the page shown, counted from 1; a page beyond the last shows nothing.
   void SetPageToDisplay(int page);
   int PageToDisplay() const { return pageToDisplay_; }
+  // Pages of the laid-out text (1 without page overflow); 0 for an empty text.
   int PageCount();
 
   // Layout results (laid out on demand).

@@ -1,0 +1,453 @@
+// Sorting layers, renderers, sorting groups, sprites, meshes, lines, particles.
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/render.h"
+
+// ---------------------------------------------------------------------------
+// Sorting layers.
+
+namespace {
+const std::vector<std::string>& LayerNames() {
+  static const std::vector<std::string> names = {"Default",         "Objects",        "Sprites",
+                                                 "PickedUpNote",    "PickedUpObjects", "PickedUpSprites"};
+  return names;
+}
+
+int LayerIdFor(const std::string& name, const Object& owner) {
+  int id = SortingLayers::NameToId(name);
+  if (id < 0) {
+    static std::vector<std::string> warned;
+    std::string key = owner.Name() + "/" + name;
+    if (std::find(warned.begin(), warned.end(), key) == warned.end()) {
+      warned.push_back(key);
+      Log::Warning("Renderer on '" + owner.Name() + "': unknown sorting layer \"" + name + "\", using \"Default\"");
+    }
+    return 0;
+  }
+  return id;
+}
+}  // namespace
+
+int SortingLayers::Count() { return static_cast<int>(LayerNames().size()); }
+const std::vector<std::string>& SortingLayers::Names() { return LayerNames(); }
+const std::string& SortingLayers::Name(int id) {
+  static const std::string none;
+  return (id >= 0 && id < Count()) ? LayerNames()[static_cast<size_t>(id)] : none;
+}
+int SortingLayers::NameToId(std::string_view name) {
+  auto& n = LayerNames();
+  for (size_t i = 0; i < n.size(); ++i)
+    if (n[i] == name) return static_cast<int>(i);
+  return -1;
+}
+int SortingLayers::Value(int id) { return (id >= 0 && id < Count()) ? id : 0; }
+
+// ---------------------------------------------------------------------------
+// Renderer registry.
+
+namespace {
+std::vector<Renderer*>& RendererList() {
+  static std::vector<Renderer*> list;
+  return list;
+}
+}  // namespace
+
+const std::vector<Renderer*>& Renderer::All() { return RendererList(); }
+
+Renderer::~Renderer() {
+  if (listIndex_ >= 0) OnDisable();
+}
+
+void Renderer::OnEnable() {
+  if (listIndex_ >= 0) return;
+  auto& list = RendererList();
+  listIndex_ = static_cast<int32_t>(list.size());
+  list.push_back(this);
+}
+
+void Renderer::OnDisable() {
+  if (listIndex_ < 0) return;
+  auto& list = RendererList();
+  // Keep enabling order: erase in place (the list is small relative to a frame's work).
+  list.erase(list.begin() + listIndex_);
+  for (size_t i = static_cast<size_t>(listIndex_); i < list.size(); ++i) list[i]->listIndex_ = static_cast<int32_t>(i);
+  listIndex_ = -1;
+  visible_ = false;
+}
+
+int Renderer::SortingLayerId() const { return LayerIdFor(_sortingLayer, Owner()); }
+void Renderer::SetSortingLayerId(int id) {
+  const std::string& n = SortingLayers::Name(id);
+  _sortingLayer = n.empty() ? "Default" : n;
+}
+
+void Renderer::SetSharedMaterial(Material* m) {
+  instance_.reset();
+  _material = m;
+}
+
+Material* Renderer::GetMaterial() {
+  if (!instance_) {
+    if (Material* shared = _material.Get()) instance_ = shared->Clone();
+    else {
+      instance_ = std::make_unique<Material>();
+      instance_->SetName(Owner().Name() + " (Instance)");
+    }
+  }
+  return instance_.get();
+}
+
+int SortingGroup::SortingLayerId() const { return LayerIdFor(_sortingLayer, Owner()); }
+void SortingGroup::SetSortingLayerId(int id) {
+  const std::string& n = SortingLayers::Name(id);
+  _sortingLayer = n.empty() ? "Default" : n;
+}
+
+// ---------------------------------------------------------------------------
+// Sorting.
+
+namespace {
+struct SortLevel {
+  int layer = 0, order = 0;
+  uint64_t group = 0;  // 0 for the renderer itself
+  float distance = 0;
+  uint64_t creation = 0;
+};
+struct SortKey {
+  Renderer* renderer;
+  std::vector<SortLevel> levels;  // outermost group first, the renderer last
+};
+
+// True when level a draws before level b.
+bool LevelBefore(const SortLevel& a, const SortLevel& b) {
+  if (a.layer != b.layer) return a.layer < b.layer;
+  if (a.order != b.order) return a.order < b.order;
+  if (a.distance != b.distance) return a.distance > b.distance;  // farther first
+  return a.creation < b.creation;
+}
+
+bool KeyBefore(const SortKey& a, const SortKey& b) {
+  size_t i = 0;
+  while (i < a.levels.size() && i < b.levels.size()) {
+    const SortLevel &la = a.levels[i], &lb = b.levels[i];
+    if (la.group != 0 && la.group == lb.group) {
+      ++i;
+      continue;
+    }
+    return LevelBefore(la, lb);
+  }
+  return a.renderer->InstanceId() < b.renderer->InstanceId();
+}
+
+SortKey MakeKey(Renderer* r, const Camera& camera) {
+  SortKey k{r, {}};
+  for (const Transform* t = &r->GetTransform(); t; t = t->Parent()) {
+    for (auto* g : t->Owner().GetComponents<SortingGroup>()) {
+      if (!g->Enabled()) continue;
+      SortLevel l;
+      l.layer = SortingLayers::Value(g->SortingLayerId());
+      l.order = g->SortingOrder();
+      l.group = g->InstanceId();
+      l.distance = camera.SortDistance(t->Position());
+      l.creation = g->InstanceId();
+      k.levels.push_back(l);
+      break;
+    }
+  }
+  std::reverse(k.levels.begin(), k.levels.end());
+  SortLevel self;
+  self.layer = SortingLayers::Value(r->SortingLayerId());
+  self.order = r->SortingOrder();
+  self.distance = camera.SortDistance(r->GetTransform().Position());
+  self.creation = r->InstanceId();
+  k.levels.push_back(self);
+  return k;
+}
+}  // namespace
+
+void SortForCamera(std::vector<Renderer*>& renderers, const Camera& camera) {
+  std::vector<SortKey> keys;
+  keys.reserve(renderers.size());
+  for (Renderer* r : renderers) keys.push_back(MakeKey(r, camera));
+  std::sort(keys.begin(), keys.end(), KeyBefore);
+  for (size_t i = 0; i < keys.size(); ++i) renderers[i] = keys[i].renderer;
+}
+
+// ---------------------------------------------------------------------------
+// Sprite renderer.
+
+namespace {
+Rect BoundsOf(const Vector3* c, int n) {
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (int i = 1; i < n; ++i) {
+    x0 = std::min(x0, c[i].x);
+    x1 = std::max(x1, c[i].x);
+    y0 = std::min(y0, c[i].y);
+    y1 = std::max(y1, c[i].y);
+  }
+  return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+}  // namespace
+
+void SpriteRenderer::WorldCorners(Vector3 out[4]) const {
+  Vector2 size = _sprite.IsValid() ? _sprite.SizeInUnits() : Vector2{0, 0};
+  float left = -_sprite.pivot.x * size.x, bottom = -_sprite.pivot.y * size.y;
+  const Transform& t = GetTransform();
+  out[0] = t.TransformPoint({left, bottom, 0});
+  out[1] = t.TransformPoint({left + size.x, bottom, 0});
+  out[2] = t.TransformPoint({left + size.x, bottom + size.y, 0});
+  out[3] = t.TransformPoint({left, bottom + size.y, 0});
+}
+
+Rect SpriteRenderer::WorldBounds() const {
+  Vector3 c[4];
+  WorldCorners(c);
+  return BoundsOf(c, 4);
+}
+
+void SpriteRenderer::Draw(RenderContext& context, const Camera& camera) {
+  if (!_sprite.IsValid()) return;
+  Vector3 world[4];
+  WorldCorners(world);
+  QuadDraw q;
+  q.texture = _sprite.texture;
+  q.source = _sprite.region;
+  for (int i = 0; i < 4; ++i) {
+    Vector3 s = camera.WorldToScreenPoint(world[i]);
+    q.corners[i] = {s.x, s.y};
+  }
+  q.color = _color;
+  q.flipX = _flipX;
+  q.flipY = _flipY;
+  context.DrawWithMaterial(q, SharedMaterial(), HasPropertyBlock() ? &PropertyBlock() : nullptr, &camera, world);
+}
+
+// ---------------------------------------------------------------------------
+// Meshes.
+
+std::shared_ptr<Mesh> Mesh::Quad(Vector2 size) {
+  auto m = std::make_shared<Mesh>();
+  float hx = size.x * 0.5f, hy = size.y * 0.5f;
+  m->vertices = {{-hx, -hy, 0}, {hx, -hy, 0}, {hx, hy, 0}, {-hx, hy, 0}};
+  m->uv = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  m->triangles = {0, 1, 2, 0, 2, 3};
+  return m;
+}
+
+const std::shared_ptr<Mesh>& MeshFilter::SharedMesh() {
+  if (!mesh_) mesh_ = Mesh::Quad(_quadSize);
+  return mesh_;
+}
+
+Rect MeshRenderer::WorldBounds() const {
+  auto* filter = GetComponent<MeshFilter>();
+  if (!filter) return Rect(GetTransform().Position().x, GetTransform().Position().y, 0, 0);
+  const auto& mesh = filter->SharedMesh();
+  if (!mesh || mesh->vertices.empty()) return Rect(GetTransform().Position().x, GetTransform().Position().y, 0, 0);
+  std::vector<Vector3> w;
+  w.reserve(mesh->vertices.size());
+  for (auto& v : mesh->vertices) w.push_back(GetTransform().TransformPoint(v));
+  return BoundsOf(w.data(), static_cast<int>(w.size()));
+}
+
+void MeshRenderer::Draw(RenderContext& context, const Camera& camera) {
+  auto* filter = GetComponent<MeshFilter>();
+  if (!filter) return;
+  const auto& mesh = filter->SharedMesh();
+  if (!mesh) return;
+  Material* mat = SharedMaterial();
+  const MaterialPropertyBlock* block = HasPropertyBlock() ? &PropertyBlock() : nullptr;
+  Texture* tex = block ? block->GetTexture("_BaseMap", block->GetTexture("_MainTex")) : nullptr;
+  if (!tex && mat) tex = mat->MainTexture();
+  // A four-vertex quad goes through the material effect like a sprite (notes are
+  // quads); other meshes are drawn as plain tinted geometry.
+  if (mesh->vertices.size() == 4 && mesh->uv.size() == 4 && mesh->triangles.size() == 6) {
+    Vector3 world[4];
+    QuadDraw q;
+    q.texture = tex;
+    for (int i = 0; i < 4; ++i) {
+      world[i] = GetTransform().TransformPoint(mesh->vertices[static_cast<size_t>(i)]);
+      Vector3 s = camera.WorldToScreenPoint(world[i]);
+      q.corners[i] = {s.x, s.y};
+    }
+    if (tex) {
+      float u0 = std::min({mesh->uv[0].x, mesh->uv[1].x, mesh->uv[2].x, mesh->uv[3].x});
+      float u1 = std::max({mesh->uv[0].x, mesh->uv[1].x, mesh->uv[2].x, mesh->uv[3].x});
+      float v0 = std::min({mesh->uv[0].y, mesh->uv[1].y, mesh->uv[2].y, mesh->uv[3].y});
+      float v1 = std::max({mesh->uv[0].y, mesh->uv[1].y, mesh->uv[2].y, mesh->uv[3].y});
+      q.source = Rect(u0 * tex->Width(), v0 * tex->Height(), (u1 - u0) * tex->Width(), (v1 - v0) * tex->Height());
+    }
+    q.color = _color;
+    context.DrawWithMaterial(q, mat, block, &camera, world);
+    return;
+  }
+  std::vector<RenderVertex> verts;
+  verts.reserve(mesh->vertices.size());
+  Color tint = _color;
+  if (mat) tint = {tint.r * mat->_color.r, tint.g * mat->_color.g, tint.b * mat->_color.b, tint.a * mat->_color.a};
+  for (size_t i = 0; i < mesh->vertices.size(); ++i) {
+    Vector3 s = camera.WorldToScreenPoint(GetTransform().TransformPoint(mesh->vertices[i]));
+    Color c = i < mesh->colors.size() ? mesh->colors[i] : Color{};
+    verts.push_back({{s.x, s.y},
+                     {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a},
+                     i < mesh->uv.size() ? mesh->uv[i] : Vector2{0, 0}});
+  }
+  context.DrawGeometry(tex ? tex : Texture::White(), verts.data(), static_cast<int>(verts.size()),
+                       mesh->triangles.data(), static_cast<int>(mesh->triangles.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Lines.
+
+Rect LineRenderer::WorldBounds() const {
+  if (_positions.empty()) return Rect(GetTransform().Position().x, GetTransform().Position().y, 0, 0);
+  std::vector<Vector3> w;
+  for (auto& p : _positions) w.push_back(_useWorldSpace ? p : GetTransform().TransformPoint(p));
+  Rect b = BoundsOf(w.data(), static_cast<int>(w.size()));
+  float pad = std::max(_startWidth, _endWidth) * 0.5f;
+  return Rect(b.x - pad, b.y - pad, b.width + 2 * pad, b.height + 2 * pad);
+}
+
+void LineRenderer::Draw(RenderContext& context, const Camera& camera) {
+  size_t n = _positions.size();
+  if (n < 2) return;
+  std::vector<Vector2> pts;
+  for (auto& p : _positions) {
+    Vector3 w = _useWorldSpace ? p : GetTransform().TransformPoint(p);
+    Vector3 s = camera.WorldToScreenPoint(w);
+    pts.push_back({s.x, s.y});
+  }
+  if (_loop) pts.push_back(pts.front());
+  float pxPerUnit = camera.PixelHeight() / (camera.OrthographicSize() * 2);
+  Material* mat = SharedMaterial();
+  Color tint = mat ? mat->_color : Color{};
+  std::vector<RenderVertex> verts;
+  std::vector<int> idx;
+  size_t segs = pts.size() - 1;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    float t = segs ? float(i) / float(segs) : 0;
+    float halfW = Maths::LerpUnclamped(_startWidth, _endWidth, t) * pxPerUnit * 0.5f;
+    Color c = Color::Lerp(_startColor, _endColor, t);
+    c = {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
+    // Miter-free joint: the normal of the averaged direction.
+    Vector2 dir;
+    if (i == 0) dir = pts[1] - pts[0];
+    else if (i == pts.size() - 1) dir = pts[i] - pts[i - 1];
+    else dir = (pts[i + 1] - pts[i]).Normalized() + (pts[i] - pts[i - 1]).Normalized();
+    Vector2 nrm = Vector2{-dir.y, dir.x}.Normalized() * halfW;
+    verts.push_back({pts[i] + nrm, c, {0, 0}});
+    verts.push_back({pts[i] - nrm, c, {1, 1}});
+    if (i > 0) {
+      int b = static_cast<int>(verts.size()) - 4;
+      idx.insert(idx.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
+    }
+  }
+  context.DrawGeometry(Texture::White(), verts.data(), static_cast<int>(verts.size()), idx.data(),
+                       static_cast<int>(idx.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Particles.
+
+void ParticleSystem::Awake() {
+  if (_playOnAwake) Play();
+}
+
+void ParticleSystem::LateUpdate() { Simulate(Time::DeltaTime()); }
+
+void ParticleSystem::Play() {
+  if (!playing_) {
+    playing_ = true;
+    time_ = 0;
+    emitDebt_ = 0;
+  }
+}
+
+void ParticleSystem::Stop() { playing_ = false; }
+
+void ParticleSystem::Clear() { particles_.clear(); }
+
+Particle ParticleSystem::NewParticle() {
+  Particle p;
+  Vector3 origin = GetTransform().Position();
+  float a = Random::Range(0.0f, 2 * Maths::Pi), r = _shapeRadius * std::sqrt(Random::Value());
+  p.position = origin + Vector3{std::cos(a) * r, std::sin(a) * r, 0};
+  float half = Maths::Clamp(_shapeAngle, 0.0f, 360.0f) * 0.5f * Maths::Deg2Rad;
+  float dirAngle = Maths::Pi * 0.5f + Random::Range(-half, half);
+  p.velocity = Vector3{std::cos(dirAngle), std::sin(dirAngle), 0} * _startSpeed;
+  p.startSize = _startSize;
+  p.color = _startColor;
+  p.startLifetime = p.remainingLifetime = _startLifetime > 0 ? _startLifetime : 0.0001f;
+  return p;
+}
+
+void ParticleSystem::Emit(int count) {
+  for (int i = 0; i < count && static_cast<int>(particles_.size()) < _maxParticles; ++i)
+    particles_.push_back(NewParticle());
+}
+
+int ParticleSystem::GetParticles(std::vector<Particle>& out) const {
+  out = particles_;
+  return static_cast<int>(out.size());
+}
+
+void ParticleSystem::SetParticles(const std::vector<Particle>& in, int count) {
+  size_t n = count < 0 ? in.size() : std::min(in.size(), static_cast<size_t>(count));
+  particles_.assign(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void ParticleSystem::Simulate(float dt) {
+  if (dt <= 0) return;
+  for (auto& p : particles_) {
+    p.velocity.y -= _gravity * dt;
+    p.position += p.velocity * dt;
+    p.remainingLifetime -= dt;
+  }
+  particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
+                                  [](const Particle& p) { return p.remainingLifetime <= 0; }),
+                   particles_.end());
+  if (!playing_) return;
+  time_ += dt;
+  emitDebt_ += _rateOverTime * dt;
+  int n = static_cast<int>(emitDebt_);
+  emitDebt_ -= static_cast<float>(n);
+  Emit(n);
+  if (!_looping && time_ >= _duration) playing_ = false;
+}
+
+Rect ParticleSystem::WorldBounds() const {
+  Vector3 o = GetTransform().Position();
+  if (particles_.empty()) return Rect(o.x, o.y, 0, 0);
+  float x0 = o.x, x1 = o.x, y0 = o.y, y1 = o.y;
+  for (auto& p : particles_) {
+    float h = p.startSize * 0.5f;
+    x0 = std::min(x0, p.position.x - h);
+    x1 = std::max(x1, p.position.x + h);
+    y0 = std::min(y0, p.position.y - h);
+    y1 = std::max(y1, p.position.y + h);
+  }
+  return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+void ParticleSystem::Draw(RenderContext& context, const Camera& camera) {
+  Material* mat = SharedMaterial();
+  const MaterialPropertyBlock* block = HasPropertyBlock() ? &PropertyBlock() : nullptr;
+  for (auto& p : particles_) {
+    float h = p.startSize * 0.5f;
+    Vector3 world[4] = {p.position + Vector3{-h, -h, 0}, p.position + Vector3{h, -h, 0}, p.position + Vector3{h, h, 0},
+                        p.position + Vector3{-h, h, 0}};
+    QuadDraw q;
+    q.texture = _sprite.IsValid() ? _sprite.texture : nullptr;
+    q.source = _sprite.IsValid() ? _sprite.region : Rect{};
+    for (int i = 0; i < 4; ++i) {
+      Vector3 s = camera.WorldToScreenPoint(world[i]);
+      q.corners[i] = {s.x, s.y};
+    }
+    q.color = p.color;
+    if (_fadeOut) q.color.a *= Maths::Clamp01(p.remainingLifetime / p.startLifetime);
+    if (!q.texture && !mat) q.texture = Texture::White();
+    context.DrawWithMaterial(q, mat, block, &camera, world);
+  }
+}
