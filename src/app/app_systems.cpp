@@ -1,5 +1,6 @@
 // The engine modules of a run. One block per module.
 #include "app/app.h"
+#include "platform/render/render.h"
 #include "platform/window/window.h"
 
 AppSystems::AppSystems(AppContext& context) : context_(context) {
@@ -9,6 +10,29 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
   if (!o.headless) {
     Window* w = Keep(std::make_unique<Window>(context_.engine));
     if (!w->Ok()) Log::Warning("pondwander: no window could be opened; running without one");
+  }
+
+  // --- render: draws the cameras and overlays into the window; headless runs draw
+  // only for --screenshot FRAME:FILE.png (off-screen, software renderer)
+  {
+    RenderConfig rc;
+    rc.headless = o.headless || !Window::Current() || !Window::Current()->Ok();
+    if (!rc.headless) rc.nativeWindow = Window::Current()->Handle();
+    RenderSystem* render = Keep(std::make_unique<RenderSystem>(rc));
+    context_.engine.AddSystem(render);
+    if (!o.screenshot.empty()) {
+      auto colon = o.screenshot.find(':');
+      int64_t shotFrame = colon == std::string::npos ? -1 : std::atoll(o.screenshot.substr(0, colon).c_str());
+      std::string shotPath = colon == std::string::npos ? std::string() : o.screenshot.substr(colon + 1);
+      if (shotFrame < 0 || shotPath.empty()) {
+        Log::Error("pondwander: --screenshot wants FRAME:FILE.png, got \"" + o.screenshot + "\"");
+      } else {
+        afterFrame_.push_back([render, shotFrame, shotPath](int64_t frame) {
+          if (frame == shotFrame && render->SaveScreenshot(shotPath))
+            Log::Info("pondwander: screenshot of frame " + std::to_string(frame) + " written to " + shotPath);
+        });
+      }
+    }
   }
 }
 

@@ -1,7 +1,13 @@
 // The one place where every subsystem registers its types.
 #include "app/app.h"
 #include "foundation/foundation.h"
+#include "platform/animation/animation.h"
+#include "platform/render/render.h"
+#include "platform/text/text.h"
 
 void RegisterAllTypes(TypeRegistry& registry) {
   RegisterFoundationTypes(registry);
+  RegisterRenderTypes(registry);
+  RegisterTextTypes(registry);
+  RegisterAnimationTypes(registry);
 }

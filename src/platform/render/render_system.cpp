@@ -211,6 +211,7 @@ RenderSystem::RenderSystem(RenderConfig config) : config_(std::move(config)), im
 }
 
 RenderSystem::~RenderSystem() {
+  if (Engine* e = Engine::Current()) e->RemoveSystem(this);
   impl_->context.reset();
   if (impl_->contrastTexture) SDL_DestroyTexture(impl_->contrastTexture);
   if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
