@@ -1,6 +1,8 @@
 // The engine modules of a run. One block per module.
 #include "app/app.h"
 #include "platform/render/render.h"
+#include "platform/services/services.h"
+#include "platform/storage/storage.h"
 #include "platform/window/window.h"
 
 AppSystems::AppSystems(AppContext& context) : context_(context) {
@@ -33,6 +35,26 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
         });
       }
     }
+  }
+
+  // --- storage and services: the data folder (--data-dir), the cloud folder
+  // (--cloud-dir), the file cipher's key and vector (authored settings), and the
+  // platform services stand-in pumped after Update.
+  {
+    StorageConfig sc;
+    sc.dataDir = o.dataDir;
+    sc.cloudDir = o.Get("cloud-dir");
+    Storage::Configure(sc);
+    std::string error;
+    if (!Storage::LoadCryptoSettings(context_.content.PathOf("settings/storage.json"), &error))
+      Log::Error("storage: " + error + "; encrypted files cannot be read or written");
+    struct Pumped {
+      Engine& engine;
+      PlatformServices services;
+      explicit Pumped(Engine& e) : engine(e) { engine.AddSystem(&services); }
+      ~Pumped() { engine.RemoveSystem(&services); }
+    };
+    Keep(std::make_unique<Pumped>(context_.engine));
   }
 }
 

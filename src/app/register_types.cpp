@@ -1,6 +1,7 @@
 // The one place where every subsystem registers its types.
 #include "app/app.h"
 #include "foundation/foundation.h"
+#include "persistence/persistence.h"
 #include "platform/animation/animation.h"
 #include "platform/render/render.h"
 #include "platform/text/text.h"
@@ -10,4 +11,5 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterRenderTypes(registry);
   RegisterTextTypes(registry);
   RegisterAnimationTypes(registry);
+  RegisterPersistenceTypes(registry);
 }

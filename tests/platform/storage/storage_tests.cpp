@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/storage/storage.h"
-#include "platform/storage/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

@@ -1,0 +1,89 @@
+#include "persistence/accessibility.h"
+
+#include "persistence/account.h"
+
+namespace {
+std::function<AccessibilityData::ScreenSize()>& ScreenQuery() {
+  static std::function<AccessibilityData::ScreenSize()> query;
+  return query;
+}
+}  // namespace
+
+AccessibilityData::AccessibilityData() {
+  ScreenSize size = ScreenQuery() ? ScreenQuery()() : ScreenSize{1920, 1080};
+  _width = size.width;
+  _height = size.height;
+  _textSizeMultiplier = GooglePlayGamesDetector::IsGooglePlayGamesOnPC() ? 1.0f : 1.2f;
+}
+
+void AccessibilityData::SetScreenSizeQuery(std::function<ScreenSize()> query) { ScreenQuery() = std::move(query); }
+
+AccessibilityData& AccessibilitySettings::GetData() {
+  if (!Data) Data.emplace();
+  return *Data;
+}
+
+void AccessibilitySettings::SetData(const AccessibilityData& data) {
+  Data = data;
+  IsInitialized = true;
+  OnInitialized.Raise();
+}
+
+void AccessibilitySettings::UpdateData(const AccessibilityData& data) {
+  // The caller may pass the live record itself, edited in place.
+  if (!Data || &*Data != &data) Data = data;
+  OnValueChanged.Raise();
+}
+
+// ---------------------------------------------------------------------------
+
+void AccessibilitySettingsHandler::OnEnable() {
+  if (AccessibilitySettings* s = _accessibilitySettings.Get())
+    _valueChanged = s->OnValueChanged.Subscribe([this] { SerializeData(); });
+}
+
+void AccessibilitySettingsHandler::OnDisable() { _valueChanged.Reset(); }
+
+void AccessibilitySettingsHandler::Start() { DeserializeData(); }
+
+void AccessibilitySettingsHandler::OnApplicationQuit() { SerializeData(); }
+
+void AccessibilitySettingsHandler::DeserializeData() {
+  AccessibilitySettings* settings = _accessibilitySettings.Get();
+  if (!settings) {
+    Log::Error("AccessibilitySettingsHandler on " + Owner().Name() + ": no settings asset configured");
+    return;
+  }
+  std::optional<AccessibilityData> loaded;
+  try {
+    loaded = _dataService->LoadData<AccessibilityData>(FilePath, _encryptionEnabled);
+  } catch (const std::exception&) {
+    // Logged by the store; the player starts from the defaults.
+  }
+  settings->SetData(loaded ? *loaded : AccessibilityData{});
+  _initialized = true;
+}
+
+void AccessibilitySettingsHandler::SerializeData() {
+  // Until the file has been read, whatever is in memory is defaults, not the
+  // player's choices: writing it would overwrite their file.
+  if (!_initialized) return;
+  AccessibilitySettings* settings = _accessibilitySettings.Get();
+  if (!settings) return;
+  if (!_dataService->SaveData<AccessibilityData>(FilePath, settings->GetData(), _encryptionEnabled))
+    Log::Error("Could not save file!");
+}
+
+void AccessibilitySettingsHandler::UpdateAccessibilitySettingsIfNeeded() { SerializeData(); }
+
+void AccessibilitySettingsHandler::SetLanguageOverride(const std::string& languageOverride) {
+  AccessibilitySettings* settings = _accessibilitySettings.Get();
+  if (!settings) return;
+  settings->GetData()._languageOverride = languageOverride;
+  settings->OnValueChanged.Raise();
+}
+
+void AccessibilitySettingsHandler::ClearData() {
+  std::string error;
+  if (!DeleteFileIfExists(JsonDataService::FullPath(FilePath), &error)) Log::Error(error);
+}

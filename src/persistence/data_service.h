@@ -1,0 +1,91 @@
+#pragma once
+// The JSON file store: one record per file under the persistent data folder, as
+// compact JSON, plain or encrypted (AES-256-CBC, PKCS#7, bare ciphertext).
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/core/core.h"
+#include "platform/storage/storage.h"
+
+// A load failure of the store other than a missing file (unreadable file, key
+// or vector that does not fit, bad padding). Text that is no JSON of the record
+// arrives as JsonError.
+class DataServiceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file store of records by relative path ("/name.json"; the path carries its
+// separator). Records are structs with a Describe (see storage.h).
+class IDataService {
+ public:
+  virtual ~IDataService() = default;
+
+  // Writes `data` in the chosen form; false when any step failed (logged here as
+  // "Unable to save data due to: ..."). A failed write leaves the previous file as it was.
+  template <class T>
+  bool SaveData(const std::string& relativePath, const T& data, bool encrypted) {
+    std::string json;
+    try {
+      json = ToJson(data);
+    } catch (const std::exception& e) {
+      LogSaveFailure(e.what());
+      return false;
+    }
+    return SaveText(relativePath, json, encrypted);
+  }
+
+  // Reads the record. No file: a warning and no record. Any other failure is
+  // logged ("Failed to load data due to: ...") and thrown on to the caller.
+  template <class T>
+  std::optional<T> LoadData(const std::string& relativePath, bool encrypted) {
+    std::optional<std::string> text = LoadText(relativePath, encrypted);
+    if (!text) return std::nullopt;
+    try {
+      return FromJson<T>(*text);
+    } catch (const JsonError& e) {
+      LogLoadFailure(e.what());
+      throw;
+    }
+  }
+
+ protected:
+  // The JSON text of one record to the file; logs its own failures.
+  virtual bool SaveText(const std::string& relativePath, const std::string& json, bool encrypted) = 0;
+  // The JSON text of the file, or nothing when there is no file; logs and throws
+  // DataServiceError on other failures.
+  virtual std::optional<std::string> LoadText(const std::string& relativePath, bool encrypted) = 0;
+  static void LogSaveFailure(const std::string& message);
+  static void LogLoadFailure(const std::string& message);
+};
+
+class JsonDataService : public IDataService {
+ public:
+  // Key and vector from the storage settings (authored in content/settings/storage.json).
+  JsonDataService();
+  // Key (32 bytes) and vector (16 bytes) as base64 text.
+  JsonDataService(std::string aesKeyBase64, std::string aesIvBase64);
+
+  // The full path of a relative path: data folder + relative path.
+  static std::string FullPath(const std::string& relativePath);
+
+ protected:
+  bool SaveText(const std::string& relativePath, const std::string& json, bool encrypted) override;
+  std::optional<std::string> LoadText(const std::string& relativePath, bool encrypted) override;
+
+ private:
+  // Encrypts the text's UTF-8 bytes (identical to ASCII for ASCII text).
+  bool WriteEncryptedData(const std::string& json, std::string& cipher, std::string& error) const;
+  // Reads, decrypts and decodes a whole file given by its full path; throws DataServiceError.
+  std::string ReadEncryptedData(const std::string& path) const;
+  void DecodeKey(std::string& key, std::string& iv) const;
+
+  std::string aesKeyBase64_;
+  std::string aesIvBase64_;
+};
+
+// Decodes stored text to UTF-8: a UTF-8 byte-order mark is dropped, UTF-16 text
+// with its byte-order mark is converted; anything else is taken as UTF-8.
+std::string DecodeStoredText(std::string bytes);
