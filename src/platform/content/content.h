@@ -342,8 +342,13 @@ class TypeRegistry {
     info->type = typeid(T);
     info->isComponent = std::is_base_of_v<Component, T>;
     info->isAsset = !info->isComponent;
-    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-      info->create = [] { return std::unique_ptr<Object>(new T()); };
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+      info->create = [] {
+        T* made = new T();
+        if constexpr (std::is_base_of_v<Component, T>) made->SetHookMask(Component::HookMaskOf<T>());
+        return std::unique_ptr<Object>(made);
+      };
+    }
     info->toSelf = [](Object* o) -> void* { return static_cast<void*>(dynamic_cast<T*>(o)); };
     if constexpr (HasDescribe<T>::value) {
       TypeBuilder<T> b(*info);

@@ -179,29 +179,36 @@ void Engine::DisableComponent(Component& c) {
 }
 
 void Engine::AddUpdatable(Component& c) {
-  if (c.updateIndex_ >= 0) return;
-  c.updateIndex_ = static_cast<int32_t>(updatables_.size());
-  updatables_.push_back(&c);
+  for (int l = 0; l < 3; ++l) {
+    if (!(c.hookMask_ & (1 << l)) || c.hookIndex_[l] >= 0) continue;
+    c.hookIndex_[l] = static_cast<int32_t>(hookLists_[l].items.size());
+    hookLists_[l].items.push_back(&c);
+  }
 }
 
 void Engine::RemoveUpdatable(Component& c) {
-  if (c.updateIndex_ < 0) return;
-  updatables_[static_cast<size_t>(c.updateIndex_)] = nullptr;
-  c.updateIndex_ = -1;
-  ++deadUpdatables_;
+  for (int l = 0; l < 3; ++l) {
+    if (c.hookIndex_[l] < 0) continue;
+    hookLists_[l].items[static_cast<size_t>(c.hookIndex_[l])] = nullptr;
+    c.hookIndex_[l] = -1;
+    ++hookLists_[l].dead;
+  }
 }
 
 void Engine::CompactUpdatables() {
-  if (deadUpdatables_ == 0) return;
-  size_t w = 0;
-  for (size_t r = 0; r < updatables_.size(); ++r) {
-    if (Component* c = updatables_[r]) {
-      c->updateIndex_ = static_cast<int32_t>(w);
-      updatables_[w++] = c;
+  for (int l = 0; l < 3; ++l) {
+    HookList& list = hookLists_[l];
+    if (list.dead == 0) continue;
+    size_t w = 0;
+    for (size_t r = 0; r < list.items.size(); ++r) {
+      if (Component* c = list.items[r]) {
+        c->hookIndex_[l] = static_cast<int32_t>(w);
+        list.items[w++] = c;
+      }
     }
+    list.items.resize(w);
+    list.dead = 0;
   }
-  updatables_.resize(w);
-  deadUpdatables_ = 0;
 }
 
 void Engine::RunStarts() {
@@ -219,11 +226,12 @@ void Engine::RunStarts() {
   pendingStart_.clear();
 }
 
-void Engine::CallHook(void (Component::*hook)()) {
+void Engine::CallHook(int list, void (Component::*hook)()) {
   // Components enabled during the walk join at the end and are not skipped;
   // removed ones leave a hole that is compacted at the end of the frame.
-  for (size_t i = 0; i < updatables_.size(); ++i)
-    if (Component* c = updatables_[i]) (c->*hook)();
+  std::vector<Component*>& items = hookLists_[list].items;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (Component* c = items[i]) (c->*hook)();
 }
 
 static void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out, bool onlyActiveSelf) {
@@ -374,24 +382,28 @@ void Engine::DontDestroyOnLoad(SceneObject* object) {
 // ---------------------------------------------------------------------------
 // Application notifications
 
+std::vector<Ref<Component>> Engine::ActiveComponents() const {
+  std::vector<Ref<Component>> all;
+  for (auto& o : objects_)
+    for (auto& c : o->components_)
+      if (c->enabledActive_) all.emplace_back(c.get());
+  return all;
+}
+
 void Engine::SendApplicationPause(bool paused) {
-  for (size_t i = 0; i < updatables_.size(); ++i)
-    if (Component* c = updatables_[i]) c->OnApplicationPause(paused);
+  for (auto& r : ActiveComponents())
+    if (Component* c = r.Get()) c->OnApplicationPause(paused);
 }
 
 void Engine::SendApplicationFocus(bool focused) {
-  for (size_t i = 0; i < updatables_.size(); ++i)
-    if (Component* c = updatables_[i]) c->OnApplicationFocus(focused);
+  for (auto& r : ActiveComponents())
+    if (Component* c = r.Get()) c->OnApplicationFocus(focused);
 }
 
 void Engine::Quit() {
   if (quitRequested_) return;
   quitRequested_ = true;
-  std::vector<Ref<Component>> all;
-  for (auto& o : objects_)
-    for (auto& c : o->components_)
-      if (c->enabledActive_) all.emplace_back(c.get());
-  for (auto& r : all)
+  for (auto& r : ActiveComponents())
     if (Component* c = r.Get()) c->OnApplicationQuit();
   OnQuit.Raise();
 }
@@ -435,7 +447,7 @@ void Engine::Step(float dt) {
     float frameDt = t.deltaTime;
     t.deltaTime = t.fixedDeltaTime;
     t.inFixedStep = true;
-    CallHook(&Component::FixedUpdate);
+    CallHook(0, &Component::FixedUpdate);
     for (EngineSystem* s : systems_) s->OnFixedStep(t.fixedDeltaTime);
     t.inFixedStep = false;
     t.deltaTime = frameDt;
@@ -444,10 +456,10 @@ void Engine::Step(float dt) {
   if (steps == maxSteps) t.fixedAccumulator = 0;
 
   RunStarts();
-  CallHook(&Component::Update);
+  CallHook(1, &Component::Update);
   for (EngineSystem* s : systems_) s->OnAfterUpdate();
   routines_->RunAfterUpdate();
-  CallHook(&Component::LateUpdate);
+  CallHook(2, &Component::LateUpdate);
   for (EngineSystem* s : systems_) s->OnLateUpdateEnd();
   for (EngineSystem* s : systems_) s->OnRender();
   routines_->RunEndOfFrame();

@@ -45,6 +45,7 @@ std::string ShortTypeName(const std::type_info& type) {
   char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
   std::string name = status == 0 && demangled ? demangled : type.name();
   std::free(demangled);
+  for (size_t at; (at = name.find("(anonymous namespace)::")) != std::string::npos;) name.erase(at, 23);
   // Drop namespaces and "class "/"struct " noise, keeping template arguments readable.
   std::string out;
   std::string token;

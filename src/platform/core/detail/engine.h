@@ -156,7 +156,8 @@ class Engine {
   friend class Component;
   friend class Transform;
   void RunStarts();
-  void CallHook(void (Component::*hook)());
+  std::vector<Ref<Component>> ActiveComponents() const;
+  void CallHook(int list, void (Component::*hook)());
   void Activate(SceneObject& object);
   void Deactivate(SceneObject& object);
   void EnableComponent(Component& c);
@@ -178,8 +179,13 @@ class Engine {
   Scene* persistent_ = nullptr;
   Scene* active_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> objects_;
-  std::vector<Component*> updatables_;
-  size_t deadUpdatables_ = 0;
+  // Started, enabled components per per-frame hook (fixed, update, late), in the
+  // order they joined; removals leave holes compacted at the end of the frame.
+  struct HookList {
+    std::vector<Component*> items;
+    size_t dead = 0;
+  };
+  HookList hookLists_[3];
   std::vector<Component*> pendingStart_;
   std::vector<Ref<Object>> pendingDestroy_;
   struct DelayedDestroy { Ref<Object> object; double at; };

@@ -186,6 +186,7 @@ class SceneObject final : public Object {
   T* AddComponent(A&&... args) {
     auto c = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = c.get();
+    raw->SetHookMask(T::template HookMaskOf<T>());
     Attach(std::move(c));
     return raw;
   }
@@ -311,21 +312,55 @@ class Component : public Object {
   // A pointer press that began on this object's collider was released on it.
   virtual void OnColliderTapped() {}
 
+  // Which per-frame hooks a type overrides, so the frame skips the others. Types made
+  // through AddComponent<T> or the type registry get this automatically.
+  enum : uint8_t { kHookFixedUpdate = 1, kHookUpdate = 2, kHookLateUpdate = 4, kAllHooks = 7 };
+  template <class T>
+  static constexpr uint8_t HookMaskOf();
+  void SetHookMask(uint8_t mask) { hookMask_ = mask; }
+
  protected:
   Component() = default;
 
  private:
   friend class Engine;
   friend class SceneObject;
+  uint8_t hookMask_ = kAllHooks;
+  int32_t hookIndex_[3] = {-1, -1, -1};
   SceneObject* owner_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool enabledActive_ = false;
   bool started_ = false;
   bool pendingDestroy_ = false;
-  int32_t updateIndex_ = -1;
   int32_t startIndex_ = -1;
 };
+
+namespace detail {
+// True when T inherits the hook unchanged from Component (an inaccessible override
+// counts as overridden).
+template <class T, class = void>
+struct KeepsFixedUpdate : std::false_type {};
+template <class T>
+struct KeepsFixedUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>>>
+    : std::true_type {};
+template <class T, class = void>
+struct KeepsUpdate : std::false_type {};
+template <class T>
+struct KeepsUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::Update), void (Component::*)()>>> : std::true_type {};
+template <class T, class = void>
+struct KeepsLateUpdate : std::false_type {};
+template <class T>
+struct KeepsLateUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>>>
+    : std::true_type {};
+}  // namespace detail
+
+template <class T>
+constexpr uint8_t Component::HookMaskOf() {
+  return static_cast<uint8_t>((detail::KeepsFixedUpdate<T>::value ? 0 : kHookFixedUpdate) |
+                              (detail::KeepsUpdate<T>::value ? 0 : kHookUpdate) |
+                              (detail::KeepsLateUpdate<T>::value ? 0 : kHookLateUpdate));
+}
 
 template <class T>
 T* SceneObject::Cast(Component* c) {
