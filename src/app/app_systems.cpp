@@ -1,5 +1,6 @@
 // The engine modules of a run. One block per module.
 #include "app/app.h"
+#include "persistence/accessibility.h"
 #include "platform/render/render.h"
 #include "platform/services/services.h"
 #include "platform/storage/storage.h"
@@ -55,6 +56,8 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
       ~Pumped() { engine.RemoveSystem(&services); }
     };
     Keep(std::make_unique<Pumped>(context_.engine));
+    // A new settings record takes the render surface's size as its resolution.
+    AccessibilityData::SetScreenSizeQuery([] { return AccessibilityData::ScreenSize{Screen::Width(), Screen::Height()}; });
   }
 }
 
