@@ -3,6 +3,8 @@
 // There are no shaders: an effect turns one quad plus its material's values into
 // one or more plain draws (tinted, split, overlaid additively).
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <set>
 #include <unordered_map>
@@ -49,7 +51,7 @@ bool FieldTraits<MaterialProperties>::Read(const ContentValue& v, MaterialProper
   bool ok = true;
   for (const std::string& key : v.Keys()) {
     ContentValue p = v[key];
-    if (p.IsInteger()) {
+    if (p.Raw().is_number_integer()) {  // 1 is an int property, 1.0 a float one
       out.SetInt(key, static_cast<int>(p.AsInteger()));
     } else if (p.IsNumber()) {
       out.SetFloat(key, static_cast<float>(p.AsNumber()));
