@@ -25,6 +25,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/content/content.h"
+#include "platform/core/core.h"
+
 // ---------------------------------------------------------------------------
 // Decoded audio.
 
@@ -280,3 +283,176 @@ class SdlAudioDevice final : public AudioDevice {
   bool ownsSubsystem_ = false;
   std::string name_;
 };
+
+// ===========================================================================
+// The audio engine in the running game: clips as content, the AudioSource
+// component and the engine system that owns the mixer and its device.
+
+// A decoded sound file of content/ ("sounds/ping.ogg"). Loaded once per path and
+// kept for the rest of the run; content names clips by that path.
+class AudioClip final : public Object {
+ public:
+  // The clip at `path` (relative to the content root), decoding it on first use;
+  // null with `error` set when it cannot be read.
+  static AudioClip* Load(const std::string& path, std::string* error = nullptr);
+  // A clip made in code (tests, generated tones); owned like loaded ones.
+  static AudioClip* Create(const std::string& name, std::shared_ptr<const AudioSamples> samples);
+  // Forgets every loaded clip (references to them go empty).
+  static void UnloadAll();
+
+  const std::shared_ptr<const AudioSamples>& Samples() const { return samples_; }
+  double Length() const { return samples_->LengthSeconds(); }  // seconds
+  int Frequency() const { return samples_->sampleRate; }       // frames per second of its samples
+  int64_t FrameCount() const { return samples_->FrameCount(); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  AudioClip() = default;
+  std::string path_;
+  std::shared_ptr<const AudioSamples> samples_;
+};
+
+// Clip fields read a content path: "sounds/ping.ogg" (or "asset:sounds/ping.ogg").
+template <>
+struct FieldTraits<Ref<AudioClip>> {
+  static bool Read(const ContentValue& v, Ref<AudioClip>& out, LoadContext& ctx);
+  static const char* Kind() { return "sound"; }
+};
+
+// A mixer group named in content: "Sound", "Music" or "Speech" (null or "" for none).
+struct AudioMixerGroup {
+  AudioGroup group = AudioGroup::None;
+  const char* Name() const { return AudioGroupName(group); }
+  bool operator==(const AudioMixerGroup&) const = default;
+};
+template <>
+struct FieldTraits<AudioMixerGroup> {
+  static bool Read(const ContentValue& v, AudioMixerGroup& out, LoadContext& ctx);
+  static const char* Kind() { return "mixer group"; }
+};
+
+struct AudioEngineConfig {
+  bool realDevice = true;       // open the SDL output; false: the virtual device
+  int sampleRate = 48000;       // frames per second of the mix
+  int bufferFrames = 1024;      // frames per SDL callback (about 21 ms)
+  AudioMixerConfig mixer;       // its sampleRate is replaced by the one above
+};
+
+// The audio of the running game: owns the mixer and its device and hooks into the
+// frame. A real device starts mixing at the first frame; the virtual one is
+// advanced by each frame's unscaled time after LateUpdate. A lost or unopenable
+// real device falls back to the virtual one with a warning.
+class AudioEngine final : public EngineSystem {
+ public:
+  AudioEngine(Engine& engine, AudioEngineConfig config = {});
+  ~AudioEngine() override;
+  AudioEngine(const AudioEngine&) = delete;
+  AudioEngine& operator=(const AudioEngine&) = delete;
+
+  // The audio engine of this process; null when none exists (sources stay silent).
+  static AudioEngine* Current() { return s_current; }
+  // Raised after the output changed (argument: the device itself was changed),
+  // for whoever has to set the mixer up again.
+  static inline Event<bool> OnAudioConfigurationChanged;
+
+  AudioMixer& Mixer() { return *mixer_; }
+  AudioDevice& Device() { return *device_; }
+  bool UsesVirtualDevice() const { return device_->IsVirtual(); }
+  // The audio clock in seconds (see AudioMixer::Clock).
+  double DspTime() const { return mixer_->Clock(); }
+  int SampleRate() const { return mixer_->SampleRate(); }
+
+  // Mixer parameters "Sound", "Music" and "Speech" in decibels; false for other names.
+  bool SetFloat(std::string_view name, float decibels);
+  bool GetFloat(std::string_view name, float& decibels) const;
+
+  // Gives up the real device and goes on with the virtual one; raises the notification.
+  void UseVirtualDevice(const std::string& why);
+  // Real devices: waits (up to `timeoutSeconds` of wall time) until nothing plays
+  // or is scheduled, so a run can end after its sounds have been heard.
+  bool Drain(double timeoutSeconds);
+
+  int Order() const override { return 50; }
+  void OnPollEvents() override;
+  void OnLateUpdateEnd() override;
+  void OnFrameEnd() override;
+
+  // Which engine a source belongs to (sources made under another engine go silent).
+  uint64_t Serial() const { return serial_; }
+
+ private:
+  static AudioEngine* s_current;
+  Engine& engine_;
+  AudioEngineConfig config_;
+  std::unique_ptr<AudioMixer> mixer_;
+  std::unique_ptr<AudioDevice> device_;
+  uint64_t serial_;
+  int64_t warnedDropped_ = 0;
+  bool resumed_ = false;
+};
+
+// Plays clips on its scene object: its own clip (once, looped, scheduled on the
+// audio clock) and any number of overlapping one-shots. Stops when disabled.
+class AudioSource final : public Component {
+ public:
+  Ref<AudioClip> _clip;          // the clip Play plays
+  float _volume = 1;             // linear gain 0..1
+  bool _loop = false;            // Play repeats the clip until stopped
+  bool _playOnAwake = false;     // Play whenever the component is enabled
+  AudioMixerGroup _outputGroup;  // the mixer group it plays through (none: straight out)
+
+  ~AudioSource() override;
+
+  void Play();
+  // Plays the clip from the start offset at clock time `time` (AudioEngine::DspTime),
+  // on the exact sample; a time already passed starts at once.
+  void PlayScheduled(double time);
+  // Ends the clip's play on the sample of clock time `time`.
+  void SetScheduledEndTime(double time);
+  void PlayOneShot(AudioClip* clip, float volumeScale = 1.0f);
+  void Stop();
+  // From a Play or one-shot (scheduled ones included) until stopped or ended.
+  bool IsPlaying() const;
+
+  AudioClip* Clip() const { return _clip.Get(); }
+  // A new clip stops the clip playing now (one-shots go on).
+  void SetClip(AudioClip* clip);
+  float Volume() const { return _volume; }
+  void SetVolume(float volume);
+  bool Loop() const { return _loop; }
+  void SetLoop(bool loop);
+  AudioMixerGroup OutputGroup() const { return _outputGroup; }
+  void SetOutputGroup(AudioMixerGroup group);
+  // Playback position of the clip in frames; before a play, where it starts.
+  int64_t TimeSamples() const;
+  void SetTimeSamples(int64_t frames);
+  // The same in seconds.
+  double Time() const;
+  void SetTime(double seconds);
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_clip", &AudioSource::_clip);
+    t.Field("_volume", &AudioSource::_volume);
+    t.Field("_loop", &AudioSource::_loop);
+    t.Field("_playOnAwake", &AudioSource::_playOnAwake);
+    t.Field("_outputGroup", &AudioSource::_outputGroup);
+    t.Operation("Play", &AudioSource::Play);
+    t.Operation("Stop", &AudioSource::Stop);
+    t.Operation("PlayScheduled", ValueKind::Float,
+                [](AudioSource& s, const Value& v) { s.PlayScheduled(ValueAs<float>(v)); });
+  }
+
+ private:
+  // The mixer source, made on first use under the current engine (null: no engine).
+  AudioMixer* Mixer() const;
+  void Release();
+  mutable AudioSourceId id_;
+  mutable uint64_t engineSerial_ = 0;
+};
+
+void RegisterAudioTypes(TypeRegistry& registry);
