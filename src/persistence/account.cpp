@@ -82,6 +82,7 @@ Task<std::shared_ptr<AchievementSystem>> PlatformAchievementService::GetSystem()
     co_return nullptr;
   if (_cached) co_return _cached;
   Ref<PlatformAchievementService> self(this);
+  Ref<PlatformAccountService> accountService(accounts);
   std::shared_ptr<PlatformAccount> account = accounts->Account;
   std::shared_ptr<AchievementSystem> system;
   try {
@@ -90,7 +91,7 @@ Task<std::shared_ptr<AchievementSystem>> PlatformAchievementService::GetSystem()
     if (e.Kind() != ServiceFailure::InvalidAccount) throw;
   }
   // Keep it only if the account it came from is still the current one.
-  if (self && system && accounts == PlatformAccountService::Instance() && accounts->Account == account)
+  if (self && system && accountService && accountService->Account == account)
     _cached = system;
   co_return system;
 }
