@@ -4,6 +4,8 @@
 #include "platform/render/render.h"
 #include "platform/services/services.h"
 #include "platform/storage/storage.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
 #include "platform/window/window.h"
 
 AppSystems::AppSystems(AppContext& context) : context_(context) {
@@ -59,6 +61,11 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
     // A new settings record takes the render surface's size as its resolution.
     AccessibilityData::SetScreenSizeQuery([] { return AccessibilityData::ScreenSize{Screen::Width(), Screen::Height()}; });
   }
+  // --- navigation: the navigation mesh, links, obstacles; agents step in OnAfterUpdate
+  context_.engine.AddSystem(Keep(std::make_unique<NavigationSystem>()));
+
+  // --- physics: the 2D and 3D contact worlds; they step in OnFixedStep
+  context_.engine.AddSystem(Keep(std::make_unique<PhysicsSystem>()));
 }
 
 AppSystems::~AppSystems() {

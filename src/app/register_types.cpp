@@ -3,6 +3,8 @@
 #include "foundation/foundation.h"
 #include "persistence/persistence.h"
 #include "platform/animation/animation.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/text/text.h"
 
@@ -12,4 +14,6 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterTextTypes(registry);
   RegisterAnimationTypes(registry);
   RegisterPersistenceTypes(registry);
+  RegisterNavigationTypes(registry);
+  RegisterPhysicsTypes(registry);
 }

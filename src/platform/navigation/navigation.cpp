@@ -223,6 +223,7 @@ NavigationSystem::NavigationSystem(NavigationSettings settings)
   s_current = this;
 }
 NavigationSystem::~NavigationSystem() {
+  if (Engine* e = Engine::Current()) e->RemoveSystem(this);
   for (NavAgent* a : impl_->agents) a->registered_ = false;
   if (s_current == this) s_current = nullptr;
 }
@@ -504,6 +505,9 @@ void NavMeshSurface::RemoveData() {
 }
 
 // ---------------------------------------------------------------------------
+NavMeshLink::~NavMeshLink() {
+  if (auto* sys = NavigationSystem::Current()) sys->RemoveLink(this);
+}
 void NavMeshLink::OnEnable() {
   if (auto* sys = NavigationSystem::Current()) sys->AddLink(this);
 }
@@ -518,6 +522,9 @@ void NavMeshLink::UpdateLink() {
   }
 }
 
+NavMeshObstacle::~NavMeshObstacle() {
+  if (auto* sys = NavigationSystem::Current()) sys->RemoveObstacle(this);
+}
 void NavMeshObstacle::OnEnable() {
   if (auto* sys = NavigationSystem::Current()) sys->AddObstacle(this);
 }
@@ -533,6 +540,11 @@ std::vector<Vector2> NavMeshObstacle::WorldCorners() const {
 }
 
 // ---------------------------------------------------------------------------
+NavAgent::~NavAgent() {
+  if (registered_)
+    if (auto* sys = NavigationSystem::Current()) sys->RemoveAgent(this);
+}
+
 void NavAgent::OnEnable() {
   auto* sys = NavigationSystem::Current();
   if (!sys) {

@@ -270,6 +270,7 @@ class NavMeshLink : public Component {
     t.Field("_area", &NavMeshLink::_area);
     t.Operation("UpdateLink", &NavMeshLink::UpdateLink);
   }
+  ~NavMeshLink() override;
   void OnEnable() override;
   void OnDisable() override;
   // Re-registers the link with the navigation system (after moving its ends).
@@ -294,6 +295,7 @@ class NavMeshObstacle : public Component {
     t.Field("_center", &NavMeshObstacle::_center);
     t.Field("_size", &NavMeshObstacle::_size);
   }
+  ~NavMeshObstacle() override;
   void OnEnable() override;
   void OnDisable() override;
   // World-space box corners (the box may be rotated).
@@ -320,6 +322,7 @@ class NavAgent : public Component {
     t.Operation("ResetPath", &NavAgent::ResetPath);
     t.Operation("CompleteOffMeshLink", &NavAgent::CompleteOffMeshLink);
   }
+  ~NavAgent() override;
   void OnEnable() override;
   void OnDisable() override;
 

@@ -301,7 +301,7 @@ void PhysicsWorld::Add(ColliderBase& c) {
   impl_->proxies.emplace(&c, std::move(p));
 }
 
-void PhysicsWorld::Remove(ColliderBase& c) {
+void PhysicsWorld::Remove(ColliderBase& c, bool reportExits) {
   auto it = impl_->proxies.find(&c);
   if (it == impl_->proxies.end()) return;
   // The exits go out now, while the collider still exists (it may be on its way
@@ -319,7 +319,7 @@ void PhysicsWorld::Remove(ColliderBase& c) {
   c.proxy_ = nullptr;
   c.world_ = nullptr;
   impl_->proxies.erase(it);
-  Deliver(exits);
+  if (reportExits) Deliver(exits);
 }
 
 void PhysicsWorld::RefreshUnder(SceneObject& object) {
@@ -510,7 +510,8 @@ bool PhysicsWorld::RayIntersection(const Ray& ray, float maxDistance, int layerM
 
 // ---------------------------------------------------------------------------
 ColliderBase::~ColliderBase() {
-  if (world_) world_->Remove(*this);
+  // Past OnDisable nobody is told any more: the objects around may be half gone.
+  if (world_) world_->Remove(*this, false);
 }
 
 void ColliderBase::OnEnable() {
@@ -561,22 +562,22 @@ Bounds ColliderBase::GetBounds() const {
   if (!proxy_ || !proxy_->body) return b;
   if (world_) world_->Internal().Sync(*proxy_);
   bool any = false;
-  b2AABB total;
+  b2Vec2 lo(INFINITY, INFINITY), hi(-INFINITY, -INFINITY);
   for (b2Fixture* f = proxy_->body->GetFixtureList(); f; f = f->GetNext()) {
     const b2Shape* s = f->GetShape();
     for (int32 i = 0; i < s->GetChildCount(); ++i) {
       b2AABB box;
       s->ComputeAABB(&box, proxy_->body->GetTransform(), i);
-      if (s->GetType() != b2Shape::e_circle) {  // drop the polygon skin
-        box.lowerBound += b2Vec2(s->m_radius, s->m_radius);
-        box.upperBound -= b2Vec2(s->m_radius, s->m_radius);
-      }
-      if (!any) total = box;
-      else total.Combine(box);
+      float skin = s->GetType() == b2Shape::e_circle ? 0.0f : s->m_radius;  // drop the polygon skin
+      lo = b2Min(lo, box.lowerBound + b2Vec2(skin, skin));
+      hi = b2Max(hi, box.upperBound - b2Vec2(skin, skin));
       any = true;
     }
   }
   if (!any) return b;
+  b2AABB total;
+  total.lowerBound = lo;
+  total.upperBound = hi;
   b2Vec2 c = total.GetCenter(), e = total.GetExtents();
   b.center = {c.x, c.y, 0};
   b.extents = {e.x, e.y, 0};
@@ -726,6 +727,7 @@ void Rigidbody2D::SetVelocity(Vector2 v) {
 // ---------------------------------------------------------------------------
 PhysicsSystem::PhysicsSystem() { s_current = this; }
 PhysicsSystem::~PhysicsSystem() {
+  if (Engine* e = Engine::Current()) e->RemoveSystem(this);
   if (s_current == this) s_current = nullptr;
 }
 

@@ -309,7 +309,8 @@ class PhysicsWorld {
 
   // Used by the components.
   void Add(ColliderBase& collider);
-  void Remove(ColliderBase& collider);
+  // Takes the collider out; its touching pairs report their exits when `reportExits`.
+  void Remove(ColliderBase& collider, bool reportExits = true);
   void RefreshUnder(SceneObject& object);
   // Currently touching pairs (trigger and collision), for tests and tools.
   int TouchingPairCount() const;
