@@ -7,8 +7,11 @@ JOBS ?= $(shell nproc)
 play: build
 	$(BUILD)/pondwander
 
+# After ctest, the ink conformance summary ("ink-proof: N passed, M failed, K known"),
+# which ctest hides for a passing test; the target's status stays ctest's.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD) && rm -f ink-proof.txt && ctest --output-on-failure -j $(JOBS) --timeout 600; status=$$?; \
+	  if [ -f ink-proof.txt ]; then cat ink-proof.txt; fi; exit $$status
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the pinned inkjs package (ink compiler and JS runtime) used by the ink
+# conformance test, the oracle test and the benchmark. Idempotent and quiet: runs
+# `npm ci` only when node_modules is missing or older than the lock file.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+dir="$root/tools/ink-oracle"
+if ! command -v npm >/dev/null 2>&1; then
+  echo "deps/ink.sh: npm not found; the ink conformance tests need node and npm" >&2
+  exit 1
+fi
+stamp="$dir/node_modules/.package-lock.json"
+if [ ! -f "$dir/node_modules/inkjs/package.json" ] || [ ! -f "$stamp" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then
+  (cd "$dir" && npm ci --silent --no-audit --no-fund >/dev/null)
+fi

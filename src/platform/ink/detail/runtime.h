@@ -1,0 +1,228 @@
+#pragma once
+// Internal object model of the ink runtime: the content tree built from the compiled
+// JSON, runtime values and lists. Not part of the public interface.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace inkrt {
+
+struct Container;
+
+// Raised for every runtime error; the story turns it into an error message.
+struct StoryError {
+  std::string message;
+};
+
+enum class PathKind : std::uint8_t { Index, Name, Parent };
+struct PathComponent {
+  PathKind kind = PathKind::Index;
+  int index = -1;
+  std::string name;
+};
+
+struct Path {
+  std::vector<PathComponent> components;
+  bool relative = false;
+  static Path Parse(std::string_view text);
+  std::string ToString() const;
+  bool LastIsIndex() const { return !components.empty() && components.back().kind == PathKind::Index; }
+};
+
+// --- lists -----------------------------------------------------------------------
+struct ListDefinition {
+  std::string name;
+  std::vector<std::pair<std::string, int>> items;  // in definition order
+  const std::pair<std::string, int>* FindByName(std::string_view item) const;
+  const std::pair<std::string, int>* FindByValue(int value) const;
+};
+
+struct ListItem {
+  std::string origin;
+  std::string name;
+  int value = 0;
+  bool SameKey(const ListItem& o) const { return origin == o.origin && name == o.name; }
+};
+
+struct InkList {
+  std::vector<ListItem> items;             // insertion order (matters for LIST_RANDOM)
+  std::vector<std::string> initialOrigins;  // origins of an empty list
+  bool Contains(const ListItem& it) const;
+  void Add(const ListItem& it);
+  std::vector<std::string> OriginNames() const;
+  std::vector<ListItem> Ordered() const;  // by value, then origin name
+  const ListItem* MaxItem() const;
+  const ListItem* MinItem() const;
+  std::string ToString() const;
+};
+
+// --- values ----------------------------------------------------------------------
+enum class VT : std::uint8_t { Void, Bool, Int, Float, List, String, DivertTarget, VarPointer, Tag };
+
+struct Value {
+  VT type = VT::Void;
+  int i = 0;          // Int, Bool; VarPointer: context index
+  float f = 0.0f;     // Float
+  std::string s;      // String text, Tag text, VarPointer name, DivertTarget path
+  std::shared_ptr<const InkList> list;  // List (immutable once shared)
+  mutable const Container* target = nullptr;  // DivertTarget, resolved lazily
+  mutable bool targetResolved = false;
+
+  static Value Int(int v) { Value x; x.type = VT::Int; x.i = v; return x; }
+  static Value Float(float v) { Value x; x.type = VT::Float; x.f = v; return x; }
+  static Value Bool(bool v) { Value x; x.type = VT::Bool; x.i = v ? 1 : 0; return x; }
+  static Value Str(std::string v) { Value x; x.type = VT::String; x.s = std::move(v); return x; }
+  static Value ListV(InkList l) {
+    Value x; x.type = VT::List; x.list = std::make_shared<const InkList>(std::move(l)); return x;
+  }
+  static Value VoidV() { return Value{}; }
+  std::string ToString() const;
+  bool IsNewline() const { return type == VT::String && s.size() == 1 && s[0] == '\n'; }
+  bool IsInlineWhitespace() const;  // only blanks and tabs (or empty)
+  bool IsNonWhitespace() const { return !IsNewline() && !IsInlineWhitespace(); }
+};
+
+std::string FormatFloat(float v);
+const char* TypeName(VT t);  // the reference's names: Int, Float, String, List, ...
+
+// --- content ---------------------------------------------------------------------
+enum class NodeKind : std::uint8_t {
+  Container, Value, Command, Native, Divert, Choice, VarAssign, VarRef, Glue, Tag, Void
+};
+
+enum class Cmd : std::uint8_t {
+  EvalStart, EvalOutput, EvalEnd, Duplicate, PopEvaluatedValue, PopFunction, PopTunnel,
+  BeginString, EndString, NoOp, ChoiceCount, Turns, TurnsSince, ReadCount, Random,
+  SeedRandom, VisitIndex, SequenceShuffleIndex, StartThread, Done, End, ListFromInt,
+  ListRange, ListRandom, BeginTag, EndTag
+};
+
+enum class Op : std::uint8_t {
+  Add, Subtract, Divide, Multiply, Mod, Negate, Equal, Greater, Less, GreaterEq, LessEq,
+  NotEqual, Not, And, Or, Min, Max, Pow, Floor, Ceiling, Int, Float, Has, Hasnt,
+  Intersect, ListMin, ListMax, All, Count, ValueOfList, Invert
+};
+
+enum class PushPop : std::uint8_t { Tunnel, Function, FunctionEvaluationFromGame };
+
+struct Node {
+  NodeKind kind;
+  Container* parent = nullptr;
+  int indexInParent = -1;  // -1 for named-only content
+  explicit Node(NodeKind k) : kind(k) {}
+  virtual ~Node() = default;
+};
+
+struct Container : Node {
+  Container() : Node(NodeKind::Container) {}
+  std::string name;
+  bool hasName = false;
+  std::vector<Node*> content;
+  std::unordered_map<std::string, Node*> named;
+  bool countVisits = false, countTurns = false, countStartOnly = false;
+  int countId = -1;  // slot in the visit/turn tables when counted
+  mutable std::string pathCache;
+  mutable bool pathCached = false;
+  const std::string& PathString() const;
+  Node* ChildByComponent(const PathComponent& c) const;
+};
+
+struct ValueNode : Node {
+  ValueNode() : Node(NodeKind::Value) {}
+  Value value;
+};
+
+struct CommandNode : Node {
+  CommandNode() : Node(NodeKind::Command) {}
+  Cmd cmd = Cmd::NoOp;
+};
+
+struct NativeNode : Node {
+  NativeNode() : Node(NodeKind::Native) {}
+  Op op = Op::Add;
+  int args = 2;
+  const char* name = "";
+};
+
+struct DivertNode : Node {
+  DivertNode() : Node(NodeKind::Divert) {}
+  std::string target;  // path text or variable name or external name
+  bool pushes = false;
+  PushPop pushType = PushPop::Function;
+  bool isVariable = false, isConditional = false, isExternal = false;
+  int externalArgs = 0;
+  bool resolved = false;
+  Container* targetContainer = nullptr;  // resolved pointer
+  int targetIndex = -1;
+};
+
+struct ChoiceNode : Node {
+  ChoiceNode() : Node(NodeKind::Choice) {}
+  std::string path;  // as written
+  int flags = 0;
+  bool resolved = false;
+  Container* target = nullptr;
+  std::string targetPath;  // absolute
+  bool HasCondition() const { return flags & 1; }
+  bool HasStartContent() const { return flags & 2; }
+  bool HasChoiceOnlyContent() const { return flags & 4; }
+  bool IsInvisibleDefault() const { return flags & 8; }
+  bool OnceOnly() const { return flags & 16; }
+};
+
+struct VarAssignNode : Node {
+  VarAssignNode() : Node(NodeKind::VarAssign) {}
+  std::string name;
+  bool isGlobal = false;
+  bool isNewDeclaration = true;
+};
+
+struct VarRefNode : Node {
+  VarRefNode() : Node(NodeKind::VarRef) {}
+  std::string name;         // variable name, empty for read counts
+  std::string countPath;    // read count path, empty for variables
+  bool resolved = false;
+  Container* countContainer = nullptr;
+};
+
+struct TagNode : Node {
+  TagNode() : Node(NodeKind::Tag) {}
+  std::string text;
+};
+
+// The whole content tree and list definitions of a loaded story.
+struct StoryData {
+  std::vector<std::unique_ptr<Node>> nodes;
+  Container* root = nullptr;
+  std::vector<ListDefinition> lists;
+  std::unordered_map<std::string, int> listIndex;
+  int countedContainers = 0;
+  int version = 0;
+
+  const ListDefinition* FindList(std::string_view name) const;
+  // Resolves an item by "Origin.item" or a unique bare "item" name.
+  bool FindListItem(std::string_view name, ListItem* out) const;
+};
+
+// Loads the compiled JSON into *data. Returns false with a message.
+bool LoadStoryJson(std::string_view json, StoryData* data, std::string* error,
+                   std::vector<std::string>* warnings);
+
+// Content lookup like the reference's ContentAtPath.
+struct SearchResult {
+  Node* obj = nullptr;
+  bool approximate = false;
+  Container* container() const {
+    return obj && obj->kind == NodeKind::Container ? static_cast<Container*>(obj) : nullptr;
+  }
+};
+SearchResult ContentAtPath(Container* from, const Path& path, int start = 0, int length = -1);
+// Resolves a path as written on `from` (relative paths start at from's container).
+SearchResult ResolvePath(Node* from, const Path& path);
+
+}  // namespace inkrt

@@ -1,0 +1,751 @@
+// The content side of the ink runtime: paths, values, lists and the JSON loader.
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ink/detail/runtime.h"
+#include "platform/ink/ink.h"
+
+namespace inkrt {
+
+// --- paths -------------------------------------------------------------------------
+static bool IsIndexText(std::string_view s) {
+  if (s.empty()) return false;
+  size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  if (i >= s.size()) return false;
+  for (; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+Path Path::Parse(std::string_view text) {
+  Path p;
+  if (text.empty()) return p;
+  if (text[0] == '.') {
+    p.relative = true;
+    text.remove_prefix(1);
+  }
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t dot = text.find('.', start);
+    if (dot == std::string_view::npos) dot = text.size();
+    std::string_view part = text.substr(start, dot - start);
+    PathComponent c;
+    if (part == "^") {
+      c.kind = PathKind::Parent;
+      c.name = "^";
+    } else if (IsIndexText(part) && part.size() < 10) {
+      c.kind = PathKind::Index;
+      c.index = std::atoi(std::string(part).c_str());
+    } else {
+      c.kind = PathKind::Name;
+      c.name = std::string(part);
+    }
+    p.components.push_back(std::move(c));
+    start = dot + 1;
+    if (dot == text.size()) break;
+  }
+  return p;
+}
+
+std::string Path::ToString() const {
+  std::string out = relative ? "." : "";
+  for (size_t i = 0; i < components.size(); ++i) {
+    if (i) out += '.';
+    const auto& c = components[i];
+    if (c.kind == PathKind::Index) out += std::to_string(c.index);
+    else out += c.name;
+  }
+  return out;
+}
+
+const std::string& Container::PathString() const {
+  if (pathCached) return pathCache;
+  std::vector<const Node*> chain;
+  for (const Node* n = this; n->parent; n = n->parent) chain.push_back(n);
+  std::string out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Node* n = *it;
+    if (!out.empty()) out += '.';
+    if (n->kind == NodeKind::Container && static_cast<const Container*>(n)->hasName)
+      out += static_cast<const Container*>(n)->name;
+    else
+      out += std::to_string(n->indexInParent);
+  }
+  pathCache = std::move(out);
+  pathCached = true;
+  return pathCache;
+}
+
+Node* Container::ChildByComponent(const PathComponent& c) const {
+  switch (c.kind) {
+    case PathKind::Index:
+      return (c.index >= 0 && c.index < static_cast<int>(content.size())) ? content[c.index] : nullptr;
+    case PathKind::Parent:
+      return parent;
+    case PathKind::Name: {
+      auto it = named.find(c.name);
+      return it == named.end() ? nullptr : it->second;
+    }
+  }
+  return nullptr;
+}
+
+SearchResult ContentAtPath(Container* from, const Path& path, int start, int length) {
+  SearchResult r;
+  if (length < 0) length = static_cast<int>(path.components.size());
+  Container* current = from;
+  Node* currentObj = from;
+  for (int i = start; i < length; ++i) {
+    if (!current) {
+      r.approximate = true;
+      break;
+    }
+    Node* found = current->ChildByComponent(path.components[i]);
+    if (!found) {
+      r.approximate = true;
+      break;
+    }
+    Container* next = found->kind == NodeKind::Container ? static_cast<Container*>(found) : nullptr;
+    if (i < length - 1 && !next) {
+      r.approximate = true;
+      break;
+    }
+    currentObj = found;
+    current = next;
+  }
+  r.obj = currentObj;
+  return r;
+}
+
+SearchResult ResolvePath(Node* from, const Path& path) {
+  if (path.relative) {
+    Container* nearest = from->kind == NodeKind::Container ? static_cast<Container*>(from) : nullptr;
+    int start = 0;
+    if (!nearest) {
+      nearest = from->parent;
+      if (!nearest || path.components.empty() || path.components[0].kind != PathKind::Parent) {
+        SearchResult r;
+        r.approximate = true;
+        return r;
+      }
+      start = 1;
+    }
+    return ContentAtPath(nearest, path, start);
+  }
+  Node* root = from;
+  while (root->parent) root = root->parent;
+  return ContentAtPath(static_cast<Container*>(root), path);
+}
+
+// --- lists -------------------------------------------------------------------------
+const std::pair<std::string, int>* ListDefinition::FindByName(std::string_view item) const {
+  for (auto& p : items)
+    if (p.first == item) return &p;
+  return nullptr;
+}
+const std::pair<std::string, int>* ListDefinition::FindByValue(int value) const {
+  for (auto& p : items)
+    if (p.second == value) return &p;
+  return nullptr;
+}
+
+bool InkList::Contains(const ListItem& it) const {
+  for (auto& x : items)
+    if (x.SameKey(it)) return true;
+  return false;
+}
+void InkList::Add(const ListItem& it) {
+  if (!Contains(it)) items.push_back(it);
+}
+std::vector<std::string> InkList::OriginNames() const {
+  if (items.empty()) return initialOrigins;
+  std::vector<std::string> out;
+  for (auto& x : items)
+    if (std::find(out.begin(), out.end(), x.origin) == out.end()) out.push_back(x.origin);
+  return out;
+}
+std::vector<ListItem> InkList::Ordered() const {
+  std::vector<ListItem> out = items;
+  std::stable_sort(out.begin(), out.end(), [](const ListItem& a, const ListItem& b) {
+    if (a.value != b.value) return a.value < b.value;
+    return a.origin < b.origin;
+  });
+  return out;
+}
+const ListItem* InkList::MaxItem() const {
+  const ListItem* best = nullptr;
+  for (auto& x : items)
+    if (!best || x.value > best->value) best = &x;
+  return best;
+}
+const ListItem* InkList::MinItem() const {
+  const ListItem* best = nullptr;
+  for (auto& x : items)
+    if (!best || x.value < best->value) best = &x;
+  return best;
+}
+std::string InkList::ToString() const {
+  std::string out;
+  auto ordered = Ordered();
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    if (i) out += ", ";
+    out += ordered[i].name;
+  }
+  return out;
+}
+
+const ListDefinition* StoryData::FindList(std::string_view name) const {
+  auto it = listIndex.find(std::string(name));
+  return it == listIndex.end() ? nullptr : &lists[it->second];
+}
+
+bool StoryData::FindListItem(std::string_view name, ListItem* out) const {
+  size_t dot = name.find('.');
+  if (dot != std::string_view::npos) {
+    const ListDefinition* def = FindList(name.substr(0, dot));
+    if (!def) return false;
+    auto* item = def->FindByName(name.substr(dot + 1));
+    if (!item) return false;
+    *out = ListItem{def->name, item->first, item->second};
+    return true;
+  }
+  for (auto& def : lists) {
+    if (auto* item = def.FindByName(name)) {
+      *out = ListItem{def.name, item->first, item->second};
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- values ------------------------------------------------------------------------
+bool Value::IsInlineWhitespace() const {
+  if (type != VT::String) return false;
+  for (char c : s)
+    if (c != ' ' && c != '\t') return false;
+  return true;
+}
+
+// Floats print as the reference player prints a 32-bit float: the shortest digits that
+// read back as the same float, plain notation for ordinary magnitudes.
+std::string FormatFloat(float v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  if (v == 0.0f) return std::signbit(v) ? "-0" : "0";
+  char buf[64];
+  int precision = 1;
+  for (; precision <= 9; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
+  // buf is like "-2.3333333e+00": split into sign, digits and exponent.
+  std::string s = buf;
+  bool negative = s[0] == '-';
+  if (negative) s.erase(0, 1);
+  size_t e = s.find('e');
+  int exponent = std::atoi(s.c_str() + e + 1);
+  std::string digits;
+  for (size_t i = 0; i < e; ++i)
+    if (s[i] != '.') digits += s[i];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out = negative ? "-" : "";
+  if (exponent >= 15 || exponent < -5) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    char eb[16];
+    std::snprintf(eb, sizeof eb, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    out += eb;
+    return out;
+  }
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-exponent - 1), '0');
+    out += digits;
+  } else if (static_cast<int>(digits.size()) <= exponent + 1) {
+    out += digits;
+    out.append(static_cast<size_t>(exponent + 1) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, exponent + 1);
+    out += '.';
+    out += digits.substr(exponent + 1);
+  }
+  return out;
+}
+
+std::string Value::ToString() const {
+  switch (type) {
+    case VT::Int: return std::to_string(i);
+    case VT::Float: return FormatFloat(f);
+    case VT::Bool: return i ? "true" : "false";
+    case VT::String: return s;
+    case VT::List: return list ? list->ToString() : std::string();
+    case VT::DivertTarget: return "DivertTargetValue(" + s + ")";
+    case VT::VarPointer: return "VariablePointerValue(" + s + ")";
+    case VT::Tag: return s;
+    case VT::Void: return "Void";
+  }
+  return {};
+}
+
+const char* TypeName(VT t) {
+  switch (t) {
+    case VT::Bool: return "Bool";
+    case VT::Int: return "Int";
+    case VT::Float: return "Float";
+    case VT::List: return "List";
+    case VT::String: return "String";
+    case VT::DivertTarget: return "DivertTarget";
+    case VT::VarPointer: return "VariablePointer";
+    case VT::Tag: return "Tag";
+    case VT::Void: return "Void";
+  }
+  return "";
+}
+
+// --- JSON loader ---------------------------------------------------------------------
+namespace {
+
+struct CommandName {
+  const char* name;
+  Cmd cmd;
+};
+const CommandName kCommands[] = {
+    {"ev", Cmd::EvalStart},       {"out", Cmd::EvalOutput},         {"/ev", Cmd::EvalEnd},
+    {"du", Cmd::Duplicate},       {"pop", Cmd::PopEvaluatedValue},  {"~ret", Cmd::PopFunction},
+    {"->->", Cmd::PopTunnel},     {"str", Cmd::BeginString},        {"/str", Cmd::EndString},
+    {"nop", Cmd::NoOp},           {"choiceCnt", Cmd::ChoiceCount},  {"turn", Cmd::Turns},
+    {"turns", Cmd::TurnsSince},   {"readc", Cmd::ReadCount},        {"rnd", Cmd::Random},
+    {"srnd", Cmd::SeedRandom},    {"visit", Cmd::VisitIndex},       {"seq", Cmd::SequenceShuffleIndex},
+    {"thread", Cmd::StartThread}, {"done", Cmd::Done},              {"end", Cmd::End},
+    {"listInt", Cmd::ListFromInt}, {"range", Cmd::ListRange},       {"lrnd", Cmd::ListRandom},
+    {"#", Cmd::BeginTag},         {"/#", Cmd::EndTag},
+};
+
+struct NativeName {
+  const char* name;
+  Op op;
+  int args;
+};
+const NativeName kNatives[] = {
+    {"+", Op::Add, 2},          {"-", Op::Subtract, 2},     {"/", Op::Divide, 2},
+    {"*", Op::Multiply, 2},     {"%", Op::Mod, 2},          {"_", Op::Negate, 1},
+    {"==", Op::Equal, 2},       {">", Op::Greater, 2},      {"<", Op::Less, 2},
+    {">=", Op::GreaterEq, 2},   {"<=", Op::LessEq, 2},      {"!=", Op::NotEqual, 2},
+    {"!", Op::Not, 1},          {"&&", Op::And, 2},         {"||", Op::Or, 2},
+    {"MIN", Op::Min, 2},        {"MAX", Op::Max, 2},        {"POW", Op::Pow, 2},
+    {"FLOOR", Op::Floor, 1},    {"CEILING", Op::Ceiling, 1}, {"INT", Op::Int, 1},
+    {"FLOAT", Op::Float, 1},    {"?", Op::Has, 2},          {"!?", Op::Hasnt, 2},
+    {"L^", Op::Intersect, 2},   {"LIST_MIN", Op::ListMin, 1}, {"LIST_MAX", Op::ListMax, 1},
+    {"LIST_ALL", Op::All, 1},   {"LIST_COUNT", Op::Count, 1}, {"LIST_VALUE", Op::ValueOfList, 1},
+    {"LIST_INVERT", Op::Invert, 1},
+};
+
+struct Loader {
+  StoryData* data;
+  std::string error;
+
+  template <class T>
+  T* Make() {
+    auto node = std::make_unique<T>();
+    T* raw = node.get();
+    data->nodes.push_back(std::move(node));
+    return raw;
+  }
+
+  bool Fail(std::string message) {
+    if (error.empty()) error = std::move(message);
+    return false;
+  }
+
+  Node* FromString(std::string_view s) {
+    if (!s.empty() && s[0] == '^') {
+      auto* v = Make<ValueNode>();
+      v->value = Value::Str(std::string(s.substr(1)));
+      return v;
+    }
+    if (s == "\n") {
+      auto* v = Make<ValueNode>();
+      v->value = Value::Str("\n");
+      return v;
+    }
+    if (s == "<>") return Make<Node>(NodeKind::Glue);
+    if (s == "void") return Make<Node>(NodeKind::Void);
+    for (auto& c : kCommands) {
+      if (s == c.name) {
+        auto* n = Make<CommandNode>();
+        n->cmd = c.cmd;
+        return n;
+      }
+    }
+    for (auto& f : kNatives) {
+      if (s == f.name) {
+        auto* n = Make<NativeNode>();
+        n->op = f.op;
+        n->args = f.args;
+        n->name = f.op == Op::Intersect ? "^" : f.name;
+        return n;
+      }
+    }
+    Fail("Failed to convert token to runtime object: \"" + std::string(s) + "\"");
+    return nullptr;
+  }
+
+  template <class N>
+  N* Make(NodeKind k) {
+    auto node = std::make_unique<N>(k);
+    N* raw = node.get();
+    data->nodes.push_back(std::move(node));
+    return raw;
+  }
+
+  static bool GetString(simdjson::dom::element e, std::string_view* out) {
+    return e.get_string().get(*out) == simdjson::SUCCESS;
+  }
+  static bool Truthy(simdjson::dom::element e) {
+    bool b = false;
+    if (e.get_bool().get(b) == simdjson::SUCCESS) return b;
+    int64_t i = 0;
+    if (e.get_int64().get(i) == simdjson::SUCCESS) return i != 0;
+    return false;
+  }
+
+  Node* FromObject(simdjson::dom::object obj) {
+    std::string_view sv;
+    simdjson::dom::element val;
+    // Divert target value / variable pointer.
+    if (obj["^->"].get(val) == simdjson::SUCCESS) {
+      if (!GetString(val, &sv)) return Bad("divert target");
+      auto* n = Make<ValueNode>();
+      n->value.type = VT::DivertTarget;
+      n->value.s = std::string(sv);
+      return n;
+    }
+    if (obj["^var"].get(val) == simdjson::SUCCESS) {
+      if (!GetString(val, &sv)) return Bad("variable pointer");
+      auto* n = Make<ValueNode>();
+      n->value.type = VT::VarPointer;
+      n->value.s = std::string(sv);
+      n->value.i = -1;
+      int64_t ci = 0;
+      simdjson::dom::element civ;
+      if (obj["ci"].get(civ) == simdjson::SUCCESS && civ.get_int64().get(ci) == simdjson::SUCCESS)
+        n->value.i = static_cast<int>(ci);
+      return n;
+    }
+    // Diverts.
+    {
+      const char* keys[] = {"->", "f()", "->t->", "x()"};
+      for (int k = 0; k < 4; ++k) {
+        if (obj[keys[k]].get(val) != simdjson::SUCCESS) continue;
+        if (!GetString(val, &sv)) return Bad("divert");
+        auto* d = Make<DivertNode>();
+        d->target = std::string(sv);
+        if (k == 1) {
+          d->pushes = true;
+          d->pushType = PushPop::Function;
+        } else if (k == 2) {
+          d->pushes = true;
+          d->pushType = PushPop::Tunnel;
+        } else if (k == 3) {
+          d->isExternal = true;
+          d->pushes = false;
+          d->pushType = PushPop::Function;
+        }
+        simdjson::dom::element x;
+        if (obj["var"].get(x) == simdjson::SUCCESS && Truthy(x)) d->isVariable = true;
+        if (obj["c"].get(x) == simdjson::SUCCESS && Truthy(x)) d->isConditional = true;
+        if (d->isExternal) {
+          int64_t n = 0;
+          if (obj["exArgs"].get(x) == simdjson::SUCCESS && x.get_int64().get(n) == simdjson::SUCCESS)
+            d->externalArgs = static_cast<int>(std::clamp<int64_t>(n, 0, 1 << 20));
+        }
+        return d;
+      }
+    }
+    if (obj["*"].get(val) == simdjson::SUCCESS) {
+      if (!GetString(val, &sv)) return Bad("choice point");
+      auto* c = Make<ChoiceNode>();
+      c->path = std::string(sv);
+      simdjson::dom::element f;
+      int64_t flags = 0;
+      if (obj["flg"].get(f) == simdjson::SUCCESS && f.get_int64().get(flags) == simdjson::SUCCESS)
+        c->flags = static_cast<int>(flags);
+      return c;
+    }
+    if (obj["VAR?"].get(val) == simdjson::SUCCESS) {
+      if (!GetString(val, &sv)) return Bad("variable reference");
+      auto* r = Make<VarRefNode>();
+      r->name = std::string(sv);
+      return r;
+    }
+    if (obj["CNT?"].get(val) == simdjson::SUCCESS) {
+      if (!GetString(val, &sv)) return Bad("read count");
+      auto* r = Make<VarRefNode>();
+      r->countPath = std::string(sv);
+      return r;
+    }
+    bool global = obj["VAR="].get(val) == simdjson::SUCCESS;
+    if (global || obj["temp="].get(val) == simdjson::SUCCESS) {
+      if (!GetString(val, &sv)) return Bad("variable assignment");
+      auto* a = Make<VarAssignNode>();
+      a->name = std::string(sv);
+      a->isGlobal = global;
+      simdjson::dom::element re;
+      a->isNewDeclaration = !(obj["re"].get(re) == simdjson::SUCCESS && Truthy(re));
+      return a;
+    }
+    if (obj["#"].get(val) == simdjson::SUCCESS) {
+      if (!GetString(val, &sv)) return Bad("tag");
+      auto* t = Make<TagNode>();
+      t->text = std::string(sv);
+      return t;
+    }
+    if (obj["list"].get(val) == simdjson::SUCCESS) {
+      simdjson::dom::object items;
+      if (val.get_object().get(items) != simdjson::SUCCESS) return Bad("list");
+      InkList list;
+      for (auto field : items) {
+        std::string_view key = field.key;
+        int64_t v = 0;
+        if (field.value.get_int64().get(v) != simdjson::SUCCESS) return Bad("list item");
+        size_t dot = key.find('.');
+        ListItem it;
+        if (dot == std::string_view::npos) {
+          it.name = std::string(key);
+        } else {
+          it.origin = std::string(key.substr(0, dot));
+          it.name = std::string(key.substr(dot + 1));
+        }
+        it.value = static_cast<int>(v);
+        list.Add(it);
+      }
+      simdjson::dom::array origins;
+      if (obj["origins"].get_array().get(origins) == simdjson::SUCCESS) {
+        for (auto o : origins) {
+          std::string_view os;
+          if (GetString(o, &os)) list.initialOrigins.emplace_back(os);
+        }
+      }
+      auto* n = Make<ValueNode>();
+      n->value = Value::ListV(std::move(list));
+      return n;
+    }
+    // Saved choices ("originalChoicePath") never appear in story content.
+    return Bad("object");
+  }
+
+  Node* Bad(const char* what) {
+    Fail(std::string("Failed to convert token to runtime object: malformed ") + what);
+    return nullptr;
+  }
+
+  // Returns nullptr for JSON null (skipped) or on error (error set).
+  Node* FromElement(simdjson::dom::element e, int depth) {
+    using T = simdjson::dom::element_type;
+    switch (e.type()) {
+      case T::STRING: {
+        std::string_view sv;
+        if (e.get_string().get(sv)) return Bad("value");
+        return FromString(sv);
+      }
+      case T::INT64: {
+        int64_t v = 0;
+        if (e.get_int64().get(v)) return Bad("value");
+        auto* n = Make<ValueNode>();
+        if (v >= INT32_MIN && v <= INT32_MAX) n->value = Value::Int(static_cast<int>(v));
+        else n->value = Value::Float(static_cast<float>(v));
+        return n;
+      }
+      case T::UINT64: {
+        uint64_t v = 0;
+        if (e.get_uint64().get(v)) return Bad("value");
+        auto* n = Make<ValueNode>();
+        n->value = Value::Float(static_cast<float>(v));
+        return n;
+      }
+      case T::DOUBLE: {
+        double v = 0;
+        if (e.get_double().get(v)) return Bad("value");
+        auto* n = Make<ValueNode>();
+        n->value = Value::Float(static_cast<float>(v));
+        return n;
+      }
+      case T::BOOL: {
+        bool b = false;
+        if (e.get_bool().get(b)) return Bad("value");
+        auto* n = Make<ValueNode>();
+        n->value = Value::Bool(b);
+        return n;
+      }
+      case T::NULL_VALUE:
+        return nullptr;
+      case T::ARRAY: {
+        simdjson::dom::array arr;
+        if (e.get_array().get(arr)) return Bad("value");
+        return FromArray(arr, depth + 1);
+      }
+      case T::OBJECT: {
+        simdjson::dom::object obj;
+        if (e.get_object().get(obj)) return Bad("value");
+        return FromObject(obj);
+      }
+    }
+    return nullptr;
+  }
+
+  Container* FromArray(simdjson::dom::array arr, int depth) {
+    if (depth > 900) {
+      Fail("Story content is nested too deeply");
+      return nullptr;
+    }
+    auto* c = Make<Container>();
+    size_t count = arr.size();
+    size_t index = 0;
+    for (auto el : arr) {
+      bool last = ++index == count;
+      if (!last) {
+        Node* n = FromElement(el, depth);
+        if (!error.empty()) return nullptr;
+        if (!n) continue;  // null inside content: nothing
+        AddContent(c, n);
+        continue;
+      }
+      // The final element holds named content, flags and the container's own name.
+      simdjson::dom::object term;
+      if (el.get_object().get(term) != simdjson::SUCCESS) {
+        if (el.type() != simdjson::dom::element_type::NULL_VALUE) {
+          Fail("Container terminator must be null or an object");
+          return nullptr;
+        }
+        continue;
+      }
+      for (auto field : term) {
+        std::string_view key = field.key;
+        if (key == "#f") {
+          int64_t flags = 0;
+          if (field.value.get_int64().get(flags) == simdjson::SUCCESS) {
+            c->countVisits = flags & 1;
+            c->countTurns = flags & 2;
+            c->countStartOnly = flags & 4;
+          }
+        } else if (key == "#n") {
+          std::string_view nm;
+          if (GetString(field.value, &nm)) {
+            c->name = std::string(nm);
+            c->hasName = true;
+          }
+        } else {
+          Node* n = FromElement(field.value, depth);
+          if (!error.empty()) return nullptr;
+          if (!n || n->kind != NodeKind::Container) {
+            Fail("Named content of a container must be a container: " + std::string(key));
+            return nullptr;
+          }
+          auto* sub = static_cast<Container*>(n);
+          sub->name = std::string(key);
+          sub->hasName = true;
+          sub->parent = c;
+          sub->indexInParent = -1;
+          c->named[sub->name] = sub;
+        }
+      }
+    }
+    return c;
+  }
+
+  void AddContent(Container* c, Node* n) {
+    n->parent = c;
+    n->indexInParent = static_cast<int>(c->content.size());
+    c->content.push_back(n);
+    if (n->kind == NodeKind::Container) {
+      auto* sub = static_cast<Container*>(n);
+      if (sub->hasName) c->named.emplace(sub->name, sub);
+    }
+  }
+};
+
+}  // namespace
+
+bool LoadStoryJson(std::string_view json, StoryData* data, std::string* error,
+                   std::vector<std::string>* warnings) {
+  auto fail = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+  };
+  if (json.size() >= 3 && static_cast<unsigned char>(json[0]) == 0xEF &&
+      static_cast<unsigned char>(json[1]) == 0xBB && static_cast<unsigned char>(json[2]) == 0xBF)
+    json.remove_prefix(3);
+
+  simdjson::dom::parser parser;
+  simdjson::dom::element doc;
+  auto err = parser.parse(json.data(), json.size()).get(doc);
+  if (err) return fail(std::string("Story JSON could not be parsed: ") + simdjson::error_message(err));
+  simdjson::dom::object top;
+  if (doc.get_object().get(top) != simdjson::SUCCESS) return fail("Story JSON is not an object");
+
+  int64_t version = 0;
+  simdjson::dom::element vel;
+  if (top["inkVersion"].get(vel) != simdjson::SUCCESS || vel.get_int64().get(version) != simdjson::SUCCESS)
+    return fail("ink version number not found. Are you sure it's a valid .ink.json file?");
+  if (version > InkStory::kInkVersionCurrent)
+    return fail("Version of ink used to build story was newer than the current version of the engine");
+  if (version < InkStory::kInkVersionMinimum)
+    return fail(
+        "Version of ink used to build story is too old to be loaded by this version of the engine");
+  if (version != InkStory::kInkVersionCurrent && warnings)
+    warnings->push_back(
+        "WARNING: Version of ink used to build story doesn't match current version of engine. "
+        "Non-critical, but recommend synchronising.");
+  data->version = static_cast<int>(version);
+
+  simdjson::dom::element rootEl;
+  simdjson::dom::array rootArr;
+  if (top["root"].get(rootEl) != simdjson::SUCCESS || rootEl.get_array().get(rootArr) != simdjson::SUCCESS)
+    return fail("Root node for ink not found. Are you sure it's a valid .ink.json file?");
+
+  Loader loader{data, {}};
+  simdjson::dom::element listDefsEl;
+  simdjson::dom::object listDefs;
+  if (top["listDefs"].get(listDefsEl) == simdjson::SUCCESS &&
+      listDefsEl.get_object().get(listDefs) == simdjson::SUCCESS) {
+    for (auto def : listDefs) {
+      ListDefinition ld;
+      ld.name = std::string(def.key);
+      simdjson::dom::object items;
+      if (def.value.get_object().get(items) != simdjson::SUCCESS) return fail("Malformed list definition: " + ld.name);
+      for (auto item : items) {
+        int64_t v = 0;
+        if (item.value.get_int64().get(v) != simdjson::SUCCESS)
+          return fail("Malformed list definition: " + ld.name);
+        ld.items.emplace_back(std::string(item.key), static_cast<int>(v));
+      }
+      data->listIndex[ld.name] = static_cast<int>(data->lists.size());
+      data->lists.push_back(std::move(ld));
+    }
+  }
+
+  data->root = loader.FromArray(rootArr, 0);
+  if (!loader.error.empty()) return fail(loader.error);
+  if (!data->root) return fail("Root node for ink not found. Are you sure it's a valid .ink.json file?");
+
+  // Give counted containers their slots in the visit and turn tables.
+  int next = 0;
+  for (auto& n : data->nodes) {
+    if (n->kind != NodeKind::Container) continue;
+    auto* c = static_cast<Container*>(n.get());
+    if (c->countVisits || c->countTurns) c->countId = next++;
+  }
+  data->countedContainers = next;
+  return true;
+}
+
+}  // namespace inkrt

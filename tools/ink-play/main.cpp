@@ -1,0 +1,103 @@
+// ink-play story.json [--seed N] < choices
+//
+// Plays a compiled ink story the way the command-line player prints it: every line as it
+// comes, "# tags: a, b" after a tagged line, and at a choice point a blank line, the
+// numbered choices and the prompt "?> ". Choice numbers (1-based) are read one per line
+// from standard input; the run ends at the end of the story or of the input.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "platform/ink/ink.h"
+
+namespace {
+
+void PrintTags(const std::vector<std::string>& tags) {
+  if (tags.empty()) return;
+  std::string line = "# tags: ";
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (i) line += ", ";
+    line += tags[i];
+  }
+  std::cout << line << '\n';
+}
+
+void PrintErrors(InkStory& story) {
+  for (auto& w : story.CurrentWarnings()) std::cerr << w << '\n';
+  for (auto& e : story.CurrentErrors()) std::cout << e << '\n';
+  story.ResetErrors();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string path;
+  bool seeded = false;
+  int seed = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--seed" && i + 1 < argc) {
+      seeded = true;
+      seed = std::atoi(argv[++i]);
+    } else if (a == "-h" || a == "--help") {
+      std::cout << "usage: ink-play story.json [--seed N] < choices\n";
+      return 0;
+    } else {
+      path = a;
+    }
+  }
+  if (path.empty()) {
+    std::cerr << "usage: ink-play story.json [--seed N] < choices\n";
+    return 2;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "ink-play: cannot read " << path << '\n';
+    return 2;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+
+  InkStory story;
+  std::string error;
+  if (!story.LoadJson(buffer.str(), &error)) {
+    std::cerr << "ink-play: " << error << '\n';
+    return 1;
+  }
+  if (seeded) story.SetRandomSeed(seed);
+
+  std::ios::sync_with_stdio(false);
+  int status = 0;
+  for (;;) {
+    while (story.CanContinue()) {
+      std::cout << story.Continue();
+      PrintTags(story.CurrentTags());
+      if (story.HasError()) status = 1;
+      PrintErrors(story);
+    }
+    const auto& choices = story.CurrentChoices();
+    if (choices.empty()) break;
+    std::cout << '\n';
+    for (const auto& c : choices) std::cout << (c.index + 1) << ": " << c.text << '\n';
+    std::cout << "?> " << std::flush;
+    std::string line;
+    bool chosen = false;
+    while (std::getline(std::cin, line)) {
+      char* end = nullptr;
+      long n = std::strtol(line.c_str(), &end, 10);
+      std::string chooseError;
+      if (end != line.c_str() && story.ChooseChoiceIndex(static_cast<int>(n) - 1, &chooseError)) {
+        chosen = true;
+        break;
+      }
+      std::cout << (chooseError.empty() ? "Choice out of range" : chooseError) << '\n' << "?> ";
+    }
+    if (!chosen) break;
+  }
+  std::cout.flush();
+  return status;
+}
