@@ -179,6 +179,8 @@ RenderSystem* RenderSystem::s_current = nullptr;
 RenderSystem::RenderSystem(RenderConfig config) : config_(std::move(config)), impl_(std::make_unique<Impl>()) {
   s_current = this;
   if (config_.headless) return;
+  // Smooth scaling where the renderer can (the software renderer always samples nearest).
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   window_ = config_.nativeWindow;
   if (!window_) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
