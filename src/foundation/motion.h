@@ -1,0 +1,9 @@
+#pragma once
+// The motion helpers of the foundation: scale-in and scale-out on activation and
+// second-order spring followers.
+
+#include "foundation/easing_on_enable.h"
+#include "foundation/second_order_dynamics.h"
+
+class TypeRegistry;
+void RegisterFoundationMotionTypes(TypeRegistry& registry);
