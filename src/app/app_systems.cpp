@@ -1,11 +1,13 @@
 // The engine modules of a run. One block per module.
 #include "app/app.h"
 #include "persistence/accessibility.h"
+#include "platform/localization/localization.h"
 #include "platform/render/render.h"
 #include "platform/services/services.h"
 #include "platform/storage/storage.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 #include "platform/window/window.h"
 
 AppSystems::AppSystems(AppContext& context) : context_(context) {
@@ -66,6 +68,19 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
 
   // --- physics: the 2D and 3D contact worlds; they step in OnFixedStep
   context_.engine.AddSystem(Keep(std::make_unique<PhysicsSystem>()));
+
+  // --- localization: locales and string tables from <content>/strings
+  {
+    LocalizationConfig lc;
+    lc.folder = context_.content.PathOf("strings");
+    Localization::Initialize(lc);
+  }
+
+  // --- ui: canvas layout after LateUpdate, drawn as a render overlay
+  {
+    UiSystem* ui = Keep(std::make_unique<UiSystem>());
+    context_.engine.AddSystem(ui);
+  }
 }
 
 AppSystems::~AppSystems() {

@@ -2,11 +2,13 @@
 #include "app/app.h"
 #include "foundation/foundation.h"
 #include "persistence/persistence.h"
+#include "foundation/motion.h"
 #include "platform/animation/animation.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/text/text.h"
+#include "platform/ui/ui.h"
 
 void RegisterAllTypes(TypeRegistry& registry) {
   RegisterFoundationTypes(registry);
@@ -16,4 +18,6 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterPersistenceTypes(registry);
   RegisterNavigationTypes(registry);
   RegisterPhysicsTypes(registry);
+  RegisterUiTypes(registry);
+  RegisterFoundationMotionTypes(registry);
 }

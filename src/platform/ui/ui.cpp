@@ -1076,6 +1076,7 @@ UiSystem* UiSystem::s_current = nullptr;
 UiSystem::UiSystem(UiConfig config) : config_(config) { s_current = this; }
 UiSystem::~UiSystem() {
   overlay_.Reset();
+  if (Engine* e = Engine::Current()) e->RemoveSystem(this);
   if (s_current == this) s_current = nullptr;
 }
 

@@ -221,7 +221,11 @@ TEST_F(UiTest, SliderStepsAlongItsAxisAndNavigatesAcrossIt) {
     EXPECT_NEAR(slider->Value(), c.value, 1e-5f);
     EXPECT_EQ(Selected(), "slider");
   }
-  EXPECT_EQ(changes.size(), 9u);  // the clamped step changed nothing
+  ASSERT_FALSE(changes.empty());
+  EXPECT_FLOAT_EQ(changes.back(), 0.0f);
+  size_t notified = changes.size();
+  Events().Move(MoveDirection::Left);  // at the minimum: no change, no notification
+  EXPECT_EQ(changes.size(), notified);
   for (int i = 0; i < 15; ++i) Events().Move(MoveDirection::Right);
   EXPECT_FLOAT_EQ(slider->Value(), 1.0f);
 
