@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "persistence/accessibility.h"
 #include "platform/localization/localization.h"
+#include "platform/audio/audio.h"
 #include "platform/render/render.h"
 #include "platform/services/services.h"
 #include "platform/storage/storage.h"
@@ -80,6 +81,16 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
   {
     UiSystem* ui = Keep(std::make_unique<UiSystem>());
     context_.engine.AddSystem(ui);
+  }
+
+  // --- audio: the mixer on the SDL output in a window (and headless with
+  // --audio-device, which also lets scheduled sounds finish before exit); the
+  // virtual device, advanced by the frame clock, in other headless runs
+  {
+    AudioEngineConfig ac;
+    ac.realDevice = !o.headless || o.Has("audio-device");
+    if (o.headless && o.Has("audio-device")) ac.drainOnExitSeconds = 10;
+    Keep(std::make_unique<AudioEngine>(context_.engine, ac));
   }
 }
 

@@ -20,6 +20,7 @@ struct ModuleOption {
 const ModuleOption kModuleOptions[] = {
     {"cloud-dir", true, "folder of the cloud save stand-in (default: beside the data folder)"},
     {"log-input", false, "log every performed input action"},
+    {"audio-device", false, "with --headless: play through the SDL audio output and let scheduled sounds end"},
 };
 
 void Usage() {

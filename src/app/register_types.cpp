@@ -1,5 +1,6 @@
 // The one place where every subsystem registers its types.
 #include "app/app.h"
+#include "Audio/audio_toolkit.h"
 #include "foundation/foundation.h"
 #include "persistence/persistence.h"
 #include "foundation/motion.h"
@@ -20,4 +21,6 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterPhysicsTypes(registry);
   RegisterUiTypes(registry);
   RegisterFoundationMotionTypes(registry);
+  RegisterAudioTypes(registry);
+  RegisterAudioToolkitTypes(registry);
 }

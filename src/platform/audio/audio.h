@@ -336,6 +336,9 @@ struct AudioEngineConfig {
   int sampleRate = 48000;       // frames per second of the mix
   int bufferFrames = 1024;      // frames per SDL callback (about 21 ms)
   AudioMixerConfig mixer;       // its sampleRate is replaced by the one above
+  // Real devices: on destruction, wait up to this many seconds of wall time for
+  // playing and scheduled sounds to end (0: stop at once).
+  double drainOnExitSeconds = 0;
 };
 
 // The audio of the running game: owns the mixer and its device and hooks into the
@@ -453,6 +456,22 @@ class AudioSource final : public Component {
   void Release();
   mutable AudioSourceId id_;
   mutable uint64_t engineSerial_ = 0;
+};
+
+// Plays a source's clip at a fixed time of the audio clock, scheduled at its first
+// frame: a timed cue in an authored scene (and the executable's sound check).
+class AudioClockCue final : public Component {
+ public:
+  Ref<AudioSource> _source;  // whose clip plays
+  float _time = 0;           // audio-clock seconds of the clip's first sample
+
+  void Start() override;
+
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_source", &AudioClockCue::_source);
+    t.Field("_time", &AudioClockCue::_time);
+  }
 };
 
 void RegisterAudioTypes(TypeRegistry& registry);

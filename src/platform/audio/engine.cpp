@@ -123,6 +123,8 @@ AudioEngine::AudioEngine(Engine& engine, AudioEngineConfig config)
 }
 
 AudioEngine::~AudioEngine() {
+  if (config_.drainOnExitSeconds > 0 && !device_->IsVirtual() && !Drain(config_.drainOnExitSeconds))
+    Log::Warning("audio: sounds were still playing at exit");
   engine_.RemoveSystem(this);
   device_.reset();
   if (s_current == this) s_current = nullptr;

@@ -88,4 +88,17 @@ void AudioSource::OnDisable() {
 }
 void AudioSource::OnDestroy() { Release(); }
 
-void RegisterAudioTypes(TypeRegistry& registry) { registry.Add<AudioSource>("AudioSource"); }
+void AudioClockCue::Start() {
+  if (!_source) {
+    Log::Warning("AudioClockCue on '" + Owner().Name() + "': _source is not set");
+    return;
+  }
+  _source->PlayScheduled(_time);
+  Log::Info("AudioClockCue on '" + Owner().Name() + "': clip scheduled at " + std::to_string(_time) +
+            " s of the audio clock");
+}
+
+void RegisterAudioTypes(TypeRegistry& registry) {
+  registry.Add<AudioSource>("AudioSource");
+  registry.Add<AudioClockCue>("AudioClockCue");
+}
