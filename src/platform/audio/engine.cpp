@@ -126,7 +126,10 @@ AudioEngine::~AudioEngine() {
   if (config_.drainOnExitSeconds > 0 && !device_->IsVirtual() && !Drain(config_.drainOnExitSeconds))
     Log::Warning("audio: sounds were still playing at exit");
   engine_.RemoveSystem(this);
+  bool real = !device_->IsVirtual();
   device_.reset();
+  // With the callback stopped the count is final: what the output was given.
+  if (real) Log::Info("audio: " + std::to_string(mixer_->MixedFrames()) + " frames mixed");
   if (s_current == this) s_current = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -39,11 +40,24 @@ TEST(AudioDiskOutput, ScheduledClipLandsOnItsSampleInTheWrittenAudio) {
                               " --data-dir " + dir + "/data --log " + dir + "/run.log 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
+  // The mixer's own count of the frames it gave the output, from the run's log.
+  std::ifstream log(dir + "/run.log");
+  int64_t mixed = -1;
+  for (std::string line; std::getline(log, line);)
+    if (auto at = line.find("audio: "); at != std::string::npos && line.find(" frames mixed") != std::string::npos)
+      mixed = std::atoll(line.c_str() + at + 7);
+  ASSERT_GT(mixed, 0) << "no mixed-frame count in the log";
+
   AudioDecodeResult clip = DecodeAudioFile("tests/fixtures/audio_check/sounds/check.wav", 48000);
   ASSERT_TRUE(clip.samples) << clip.error;
   const std::vector<float>& expected = clip.samples->interleaved;
   const std::vector<float> written = ReadFloats(raw);
-  const size_t start = 24000 * 2;  // 0.5 s of 48 kHz stereo
+  // SDL writes whole buffers of silence while the device is still paused (before
+  // the first frame starts the mixer); the clock counts from the first mixed one.
+  ASSERT_GE(written.size(), static_cast<size_t>(mixed) * 2);
+  const size_t paused = written.size() - static_cast<size_t>(mixed) * 2;
+  EXPECT_EQ(paused % (1024 * 2), 0u) << "only whole paused buffers come before the mix";
+  const size_t start = paused + 24000 * 2;  // 0.5 s of 48 kHz stereo on the audio clock
 
   // Silence up to the scheduled sample, then the clip sample for sample.
   size_t firstSound = 0;
@@ -55,7 +69,7 @@ TEST(AudioDiskOutput, ScheduledClipLandsOnItsSampleInTheWrittenAudio) {
   for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(written[start + i], expected[i]) << "sample " << i;
   // The run ends soon after the clip: within a few device buffers of 1024 frames.
   const size_t end = start + expected.size();
-  EXPECT_LE(written.size(), end + 4 * 1024 * 2);
+  EXPECT_LE(static_cast<size_t>(mixed), 24000 + expected.size() / 2 + 4 * 1024);
   for (size_t i = end; i < written.size(); ++i) ASSERT_EQ(written[i], 0.0f) << "after the clip, sample " << i;
   std::filesystem::remove_all(dir);
 }
