@@ -9,6 +9,7 @@
 #include "persistence/data_service.h"
 #include "persistence/save_data.h"
 #include "persistence/save_handler.h"
+#include "persistence/sign_in_button.h"
 
 class TypeRegistry;
 void RegisterPersistenceTypes(TypeRegistry& registry);

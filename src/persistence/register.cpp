@@ -8,6 +8,7 @@ void RegisterPersistenceTypes(TypeRegistry& r) {
   r.Add<PlatformAchievementService>("PlatformAchievementService");
   r.Add<RegisterIAchievementService>("RegisterIAchievementService");
   r.Add<UnlockAchievement>("UnlockAchievement");
+  r.Add<SignInButton>("SignInButton");
   r.Add<AccessibilitySettings>("AccessibilitySettings");
   r.Add<AccessibilitySettingsHandler>("AccessibilitySettingsHandler");
   r.Add<RegisterAccessibilitySettingsHandler>("RegisterAccessibilitySettingsHandler");
