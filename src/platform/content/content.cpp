@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "platform/content/content.h"
+#include "platform/content/detail/json.h"
 #include "platform/core/detail/hooks.h"
 
-using nlohmann::json;
+using simdjson::dom::element;
+using simdjson::dom::element_type;
 namespace fs = std::filesystem;
 
 Content* Content::s_current = nullptr;
@@ -23,17 +25,33 @@ bool ReadFile(const std::string& path, std::string& out) {
   return true;
 }
 
-// Parses JSON (comments allowed); on failure logs "file: malformed JSON: ..." and returns null.
-std::shared_ptr<json> ParseJson(const std::string& text, const std::string& label, int* errors) {
-  try {
-    return std::make_shared<json>(json::parse(text, nullptr, true, true));
-  } catch (const json::parse_error& e) {
-    Log::Error(label + ": malformed JSON: " + e.what());
-    if (errors) ++*errors;
-    return nullptr;
-  }
-}
+ContentValue Wrap(simdjson::dom::element e) { return ContentValueAccess::Wrap(e); }
+simdjson::dom::element Unwrap(const ContentValue& v) { return ContentValueAccess::Unwrap(v); }
 }  // namespace
+
+std::shared_ptr<ParsedJson> ParseContentJson(const std::string& text, const std::string& label, int* errors) {
+  auto p = std::make_shared<ParsedJson>();
+  p->text = simdjson::padded_string(text);
+  // One parser per thread keeps its buffers between loads.
+  static thread_local simdjson::dom::parser parser;
+  auto result = parser.parse_into_document(p->doc, p->text.data(), p->text.size(), false);
+  if (!result.error()) {
+    p->root = result.value();
+    return p;
+  }
+  // The slower reader says where the text stops making sense.
+  std::string where;
+  try {
+    nlohmann::json unused = nlohmann::json::parse(text);
+    (void)unused;
+  } catch (const nlohmann::json::parse_error& e) {
+    where = std::string(": ") + e.what();
+  }
+  if (where.empty()) where = std::string(": ") + simdjson::error_message(result.error());
+  Log::Error(label + ": malformed JSON" + where);
+  if (errors) ++*errors;
+  return nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // LoadContext
@@ -129,15 +147,15 @@ DataAsset* Content::LoadAssetRaw(const std::string& path, LoadContext* referrer)
     if (!referrer) Log::Error(path + ": data asset not found under " + config_.root);
     return nullptr;
   }
-  int errors = 0;
-  auto j = ParseJson(text, path, &errors);
-  if (!j) return nullptr;
+  auto parsed = ParseContentJson(text, path, nullptr);
+  if (!parsed) return nullptr;
   LoadContext ctx(*this, path);
-  if (!j->is_object() || !j->contains("type") || !(*j)["type"].is_string()) {
+  ContentValue j = Wrap(parsed->root);
+  if (!j.IsObject() || !j.Has("type") || !j["type"].IsString()) {
     ctx.Error("a data asset needs {\"type\": \"Name\", \"fields\": {...}}");
     return nullptr;
   }
-  std::string type = (*j)["type"].get<std::string>();
+  std::string type = j["type"].AsString();
   const TypeInfo* t = registry_.Find(type);
   if (!t || !t->isAsset || !t->create) {
     ctx.Error(t ? "type '" + type + "' is not a data asset" : "unknown type '" + type + "'");
@@ -156,11 +174,10 @@ DataAsset* Content::LoadAssetRaw(const std::string& path, LoadContext* referrer)
   // Registered before its fields are read, so assets may refer to each other.
   assets_[path] = std::unique_ptr<DataAsset>(asset);
   ctx.SetComponent(type);
-  for (auto it = j->begin(); it != j->end(); ++it) {
-    if (it.key() != "type" && it.key() != "fields") ctx.Error("unknown key '" + it.key() + "'");
-  }
-  if (j->contains("fields")) {
-    ContentValue fields((*j)["fields"]);
+  for (const std::string& key : j.Keys())
+    if (key != "type" && key != "fields") ctx.Error("unknown key '" + key + "'");
+  if (j.Has("fields")) {
+    ContentValue fields = j["fields"];
     if (!fields.IsObject()) {
       ctx.Error("\"fields\" must be an object");
     } else {
@@ -179,39 +196,55 @@ DataAsset* Content::LoadAssetRaw(const std::string& path, LoadContext* referrer)
   return asset;
 }
 
-std::vector<SceneObject*> Content::LoadObjects(const json& root, LoadContext& ctx, Scene* scene,
+namespace {
+bool StringOf(element e, std::string& out) {
+  std::string_view v;
+  if (e.get_string().get(v)) return false;
+  out.assign(v);
+  return true;
+}
+}  // namespace
+
+std::vector<SceneObject*> Content::LoadObjects(const ContentValue& rootValue, LoadContext& ctx, Scene* scene,
                                                Transform* parentForRoots, bool runHooks) {
   std::vector<SceneObject*> created;
-  if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
+  element root = Unwrap(rootValue);
+  simdjson::dom::object rootObj;
+  simdjson::dom::array objects;
+  if (root.get_object().get(rootObj) || rootObj["objects"].get_array().get(objects)) {
     ctx.Error("expected {\"objects\": [...]}");
     return created;
   }
-  for (auto it = root.begin(); it != root.end(); ++it)
-    if (it.key() != "objects") ctx.Error("unknown key '" + it.key() + "'");
+  for (auto field : rootObj)
+    if (field.key != "objects") ctx.Error("unknown key '" + std::string(field.key) + "'");
 
   struct Pending {
     Component* component;
     const TypeInfo* type;
-    const json* fields;
+    element fields;
     std::string where;
   };
   std::vector<Pending> pending;
   std::vector<std::pair<SceneObject*, std::string>> parents;
-  const json& objects = root["objects"];
+  created.reserve(objects.size());
 
   engine_.BeginLoad();
-  for (size_t i = 0; i < objects.size(); ++i) {
-    const json& o = objects[i];
-    std::string where = "#" + std::to_string(i);
+  size_t i = 0;
+  for (element o : objects) {
+    std::string where = "#" + std::to_string(i++);
     ctx.SetObject(where);
     ctx.SetComponent("");
     ctx.SetField("");
-    if (!o.is_object()) {
+    simdjson::dom::object obj;
+    if (o.get_object().get(obj)) {
       ctx.Error("an object entry must be a JSON object");
       continue;
     }
-    std::string id = o.contains("id") && o["id"].is_string() ? o["id"].get<std::string>() : "";
-    std::string name = o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : id;
+    std::string id, name;
+    element idElem, nameElem;
+    if (!obj["id"].get(idElem)) StringOf(idElem, id);
+    if (!obj["name"].get(nameElem)) StringOf(nameElem, name);
+    if (name.empty()) name = id;
     if (!id.empty()) where = id;
     ctx.SetObject(where);
     SceneObject* so = engine_.CreateObject(name.empty() ? "Object" : name, scene, nullptr);
@@ -220,68 +253,73 @@ std::vector<SceneObject*> Content::LoadObjects(const json& root, LoadContext& ct
       if (ctx.FindId(id)) ctx.Error("duplicate id '" + id + "'");
       else ctx.AddId(id, so);
     }
-    for (auto it = o.begin(); it != o.end(); ++it) {
-      const std::string& k = it.key();
-      const json& v = it.value();
-      ctx.SetField(k);
-      if (k == "id") {
-        if (!v.is_string()) ctx.Error("expected a string");
-      } else if (k == "name") {
-        if (!v.is_string()) ctx.Error("expected a string");
+    for (auto field : obj) {
+      std::string_view k = field.key;
+      element v = field.value;
+      ctx.SetField(std::string(k));
+      bool b;
+      int64_t n;
+      std::string str;
+      if (k == "id" || k == "name") {
+        if (v.type() != element_type::STRING) ctx.Error("expected a string");
       } else if (k == "tag") {
-        if (v.is_string()) so->SetTag(v.get<std::string>());
+        if (StringOf(v, str)) so->SetTag(str);
         else ctx.Error("expected a string");
       } else if (k == "layer") {
-        if (v.is_number_integer()) so->SetLayer(v.get<int>());
+        if (!v.get_int64().get(n)) so->SetLayer(static_cast<int>(n));
         else ctx.Error("expected an integer");
       } else if (k == "active") {
-        if (v.is_boolean()) so->SetActive(v.get<bool>());
+        if (!v.get_bool().get(b)) so->SetActive(b);
         else ctx.Error("expected a boolean");
       } else if (k == "static") {
-        if (v.is_boolean()) so->SetStatic(v.get<bool>());
+        if (!v.get_bool().get(b)) so->SetStatic(b);
         else ctx.Error("expected a boolean");
       } else if (k == "parent") {
-        if (v.is_string()) parents.emplace_back(so, v.get<std::string>());
+        if (StringOf(v, str)) parents.emplace_back(so, str);
         else ctx.Error("expected an object id");
       } else if (k == "transform") {
-        if (!v.is_object()) {
+        simdjson::dom::object tr;
+        if (v.get_object().get(tr)) {
           ctx.Error("expected an object with position, rotation, scale");
           continue;
         }
         Transform& t = so->GetTransform();
-        for (auto tt = v.begin(); tt != v.end(); ++tt) {
-          ctx.SetField("transform." + tt.key());
-          ContentValue cv(tt.value());
-          if (tt.key() == "position") {
+        for (auto tf : tr) {
+          ctx.SetField("transform." + std::string(tf.key));
+          ContentValue cv = Wrap(tf.value);
+          if (tf.key == "position") {
             Vector3 p;
             if (FieldTraits<Vector3>::Read(cv, p, ctx)) t.SetLocalPosition(p);
-          } else if (tt.key() == "rotation") {
+          } else if (tf.key == "rotation") {
             Quaternion q;
             if (FieldTraits<Quaternion>::Read(cv, q, ctx)) t.SetLocalRotation(q);
-          } else if (tt.key() == "scale") {
-            Vector3 s = Vector3::One();
-            if (cv.IsNumber()) s = Vector3::One() * static_cast<float>(cv.AsNumber());
-            else if (!FieldTraits<Vector3>::Read(cv, s, ctx)) continue;
-            if (cv.IsArray() && cv.Size() == 2) s.z = 1;
-            t.SetLocalScale(s);
+          } else if (tf.key == "scale") {
+            Vector3 sc = Vector3::One();
+            if (cv.IsNumber()) sc = Vector3::One() * static_cast<float>(cv.AsNumber());
+            else if (!FieldTraits<Vector3>::Read(cv, sc, ctx)) continue;
+            if (cv.IsArray() && cv.Size() == 2) sc.z = 1;
+            t.SetLocalScale(sc);
           } else {
             ctx.Error("unknown key");
           }
         }
       } else if (k == "components") {
-        if (!v.is_array()) {
+        simdjson::dom::array comps;
+        if (v.get_array().get(comps)) {
           ctx.Error("expected an array of components");
           continue;
         }
         ctx.SetField("");
-        for (size_t ci = 0; ci < v.size(); ++ci) {
-          const json& c = v[ci];
-          ctx.SetComponent("component #" + std::to_string(ci));
-          if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+        size_t ci = 0;
+        for (element c : comps) {
+          ctx.SetComponent("component #" + std::to_string(ci++));
+          simdjson::dom::object cobj;
+          std::string type;
+          element typeElem;
+          if (c.get_object().get(cobj) || cobj["type"].get(typeElem) || !StringOf(typeElem, type)) {
             ctx.Error("a component needs {\"type\": \"Name\"}");
             continue;
           }
-          std::string type = c["type"].get<std::string>();
           const TypeInfo* ti = registry_.Find(type);
           if (!ti) {
             ctx.Error("unknown type '" + type + "'");
@@ -292,17 +330,27 @@ std::vector<SceneObject*> Content::LoadObjects(const json& root, LoadContext& ct
             ctx.Error(ti->isComponent ? "type '" + type + "' is abstract" : "type '" + type + "' is not a component");
             continue;
           }
-          for (auto ck = c.begin(); ck != c.end(); ++ck)
-            if (ck.key() != "type" && ck.key() != "enabled" && ck.key() != "fields")
-              ctx.Error("unknown key '" + ck.key() + "'");
+          element enabledElem, fieldsElem;
+          bool hasEnabled = false, hasFields = false;
+          for (auto ck : cobj) {
+            if (ck.key == "enabled") {
+              enabledElem = ck.value;
+              hasEnabled = true;
+            } else if (ck.key == "fields") {
+              fieldsElem = ck.value;
+              hasFields = true;
+            } else if (ck.key != "type") {
+              ctx.Error("unknown key '" + std::string(ck.key) + "'");
+            }
+          }
           std::unique_ptr<Object> made = ti->create();
           auto* comp = static_cast<Component*>(made.release());
           so->Attach(std::unique_ptr<Component>(comp));
-          if (c.contains("enabled")) {
-            if (c["enabled"].is_boolean()) comp->SetEnabled(c["enabled"].get<bool>());
+          if (hasEnabled) {
+            if (!enabledElem.get_bool().get(b)) comp->SetEnabled(b);
             else ctx.Error("\"enabled\" must be a boolean");
           }
-          if (c.contains("fields")) pending.push_back({comp, ti, &c["fields"], where});
+          if (hasFields) pending.push_back({comp, ti, fieldsElem, where});
         }
         ctx.SetComponent("");
       } else {
@@ -329,20 +377,21 @@ std::vector<SceneObject*> Content::LoadObjects(const json& root, LoadContext& ct
   for (auto& p : pending) {
     ctx.SetObject(p.where);
     ctx.SetComponent(p.type->name);
-    if (!p.fields->is_object()) {
+    simdjson::dom::object fields;
+    if (p.fields.get_object().get(fields)) {
       ctx.SetField("");
       ctx.Error("\"fields\" must be an object");
       continue;
     }
     void* self = p.type->toSelf(p.component);
-    for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
-      ctx.SetField(it.key());
-      const FieldInfo* f = p.type->FindField(it.key());
-      if (!f) {
+    for (auto f : fields) {
+      ctx.SetField(std::string(f.key));
+      const FieldInfo* info = p.type->FindField(f.key);
+      if (!info) {
         ctx.Error("unknown field");
         continue;
       }
-      f->read(self, ContentValue(it.value()), ctx);
+      info->read(self, Wrap(f.value), ctx);
     }
   }
   ctx.SetObject("");
@@ -356,14 +405,14 @@ std::vector<SceneObject*> Content::LoadObjects(const json& root, LoadContext& ct
 Scene* Content::LoadSceneText(const std::string& text, const std::string& label, int buildIndex, int* errorCount,
                               bool runHooks) {
   int errors = 0;
-  auto j = ParseJson(text, label, &errors);
-  if (!j) {
+  auto parsed = ParseContentJson(text, label, &errors);
+  if (!parsed) {
     if (errorCount) *errorCount = errors;
     return nullptr;
   }
   Scene& scene = engine_.CreateScene(label, buildIndex);
   LoadContext ctx(*this, label);
-  LoadObjects(*j, ctx, &scene, nullptr, runHooks);
+  LoadObjects(Wrap(parsed->root), ctx, &scene, nullptr, runHooks);
   if (errorCount) *errorCount = ctx.Errors();
   return &scene;
 }
@@ -381,13 +430,13 @@ Scene* Content::LoadSceneFile(const std::string& path, int buildIndex, int* erro
 std::vector<SceneObject*> Content::LoadObjectsText(const std::string& text, const std::string& label, Scene* scene,
                                                    int* errorCount) {
   int errors = 0;
-  auto j = ParseJson(text, label, &errors);
-  if (!j) {
+  auto parsed = ParseContentJson(text, label, &errors);
+  if (!parsed) {
     if (errorCount) *errorCount = errors;
     return {};
   }
   LoadContext ctx(*this, label);
-  auto objs = LoadObjects(*j, ctx, scene ? scene : engine_.ActiveScene(), nullptr, true);
+  auto objs = LoadObjects(Wrap(parsed->root), ctx, scene ? scene : engine_.ActiveScene(), nullptr, true);
   if (errorCount) *errorCount = ctx.Errors();
   return objs;
 }
@@ -395,20 +444,20 @@ std::vector<SceneObject*> Content::LoadObjectsText(const std::string& text, cons
 // ---------------------------------------------------------------------------
 // Templates
 
-std::shared_ptr<const json> Content::TemplateJson(const std::string& path) {
+std::shared_ptr<const ParsedJson> Content::TemplateJson(const std::string& path) {
   if (auto it = templates_.find(path); it != templates_.end()) return it->second;
   std::string text;
   if (!ReadFile(PathOf(path), text)) {
     Log::Error(path + ": template not found under " + config_.root);
     return nullptr;
   }
-  auto j = ParseJson(text, path, nullptr);
+  auto j = ParseContentJson(text, path, nullptr);
   if (j) templates_[path] = j;
   return j;
 }
 
 void Content::AddTemplateText(const std::string& path, const std::string& text) {
-  if (auto j = ParseJson(text, path, nullptr)) templates_[path] = j;
+  if (auto j = ParseContentJson(text, path, nullptr)) templates_[path] = j;
 }
 
 SceneObject* Content::InstantiateInto(const TemplateRef& ref, Transform* parent, const Vector3* position,
@@ -421,7 +470,8 @@ SceneObject* Content::InstantiateInto(const TemplateRef& ref, Transform* parent,
   if (!j) return nullptr;
   LoadContext ctx(*this, ref.path);
   engine_.BeginLoad();
-  auto objs = LoadObjects(*j, ctx, parent ? parent->Owner().GetScene() : engine_.ActiveScene(), parent, false);
+  auto objs = LoadObjects(Wrap(j->root), ctx, parent ? parent->Owner().GetScene() : engine_.ActiveScene(), parent,
+                          false);
   engine_.EndLoad();
   SceneObject* root = nullptr;
   for (SceneObject* o : objs)
@@ -466,19 +516,21 @@ bool Content::LoadBuildList() {
     Log::Error("build.json not found under " + config_.root);
     return false;
   }
-  auto j = ParseJson(text, "build.json", nullptr);
-  if (!j) return false;
-  if (!j->is_object() || !j->contains("scenes") || !(*j)["scenes"].is_array()) {
+  auto parsed = ParseContentJson(text, "build.json", nullptr);
+  if (!parsed) return false;
+  ContentValue j = Wrap(parsed->root);
+  if (!j.IsObject() || !j.Has("scenes") || !j["scenes"].IsArray()) {
     Log::Error("build.json: expected {\"scenes\": [\"scenes/menu.json\", ...]}");
     return false;
   }
   std::vector<std::string> list;
-  for (auto& s : (*j)["scenes"]) {
-    if (!s.is_string()) {
+  ContentValue scenes = j["scenes"];
+  for (size_t i = 0; i < scenes.Size(); ++i) {
+    if (!scenes[i].IsString()) {
       Log::Error("build.json: scene entries must be paths");
       return false;
     }
-    list.push_back(s.get<std::string>());
+    list.push_back(scenes[i].AsString());
   }
   buildList_ = std::move(list);
   return true;
@@ -575,25 +627,30 @@ int Content::CheckAll() {
   for (const std::string& f : files) {
     std::string text;
     if (!ReadFile(PathOf(f), text)) continue;
-    json j = json::parse(text, nullptr, false, true);
-    if (j.is_discarded()) {
-      // Only content the game reads as assets or scenes must parse here; other JSON
-      // (compiled stories, string tables) is checked by its own loader.
-      if (f.rfind("scenes/", 0) == 0 || f.rfind("assets/", 0) == 0 || f.rfind("templates/", 0) == 0) {
-        Log::Error(f + ": malformed JSON");
-        ++errors;
+    bool strict = f.rfind("scenes/", 0) == 0 || f.rfind("assets/", 0) == 0 || f.rfind("templates/", 0) == 0;
+    // Only content read as assets or scenes must parse here; other JSON (compiled
+    // stories, string tables) is checked by its own loader.
+    simdjson::dom::parser quiet;
+    simdjson::dom::element root;
+    if (quiet.parse(text).get(root)) {
+      if (strict) {
+        ParseContentJson(text, f, &errors);
       }
       continue;
     }
-    if (!j.is_object()) continue;
-    if (j.contains("type") && (j.contains("fields") || j.size() == 1)) {
+    simdjson::dom::object obj;
+    if (root.get_object().get(obj)) continue;
+    bool hasType = !obj["type"].error(), hasFields = !obj["fields"].error(), hasObjects = !obj["objects"].error();
+    if (hasType && (hasFields || obj.size() == 1)) {
       int before = Log::ErrorCount();
       if (!LoadAssetRaw(f)) errors += std::max(1, Log::ErrorCount() - before);
       else errors += Log::ErrorCount() - before;
-    } else if (j.contains("objects") && f.rfind("templates/", 0) == 0) {
+    } else if (hasObjects && f.rfind("templates/", 0) == 0) {
+      auto parsed = ParseContentJson(text, f, &errors);
+      if (!parsed) continue;
       Scene& scratch = engine_.CreateScene("check:" + f, -1);
       LoadContext ctx(*this, f);
-      LoadObjects(j, ctx, &scratch, nullptr, false);
+      LoadObjects(Wrap(parsed->root), ctx, &scratch, nullptr, false);
       errors += ctx.Errors();
       engine_.UnloadScene(scratch);
     }

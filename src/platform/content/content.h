@@ -20,8 +20,6 @@
 // A derived type's Describe calls its base's Describe first. Plain structs with a
 // Describe can be field types too (read from a JSON object).
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,14 +34,14 @@
 #include "platform/core/core.h"
 
 // ---------------------------------------------------------------------------
-// Reading authored JSON without exposing the JSON library.
+// Reading authored JSON without exposing the JSON library. A view into a parsed
+// document; valid while the load that produced it runs.
 class ContentValue {
  public:
-  explicit ContentValue(const nlohmann::json& j) : j_(&j) {}
   bool IsNull() const;
   bool IsBool() const;
   bool IsNumber() const;
-  bool IsInteger() const;
+  bool IsInteger() const;  // integers, and numbers with no fractional part
   bool IsString() const;
   bool IsArray() const;
   bool IsObject() const;
@@ -56,12 +54,13 @@ class ContentValue {
   bool Has(std::string_view key) const;         // objects
   ContentValue operator[](std::string_view key) const;  // objects; key must exist
   std::vector<std::string> Keys() const;        // objects, in file order
-  std::string KindName() const;                 // "number", "string", ... for messages
-  std::string Dump() const;
-  const nlohmann::json& Raw() const { return *j_; }
+  std::string KindName() const;                 // "a number", "a string", ... for messages
+  std::string Dump() const;                     // compact JSON text
 
  private:
-  const nlohmann::json* j_;
+  friend struct ContentValueAccess;
+  ContentValue() = default;
+  alignas(8) unsigned char element_[16] = {};
 };
 
 // A value passed to a callable operation: nothing, bool, int, float, string or object.
@@ -564,9 +563,9 @@ class Content final : public EngineSystem {
   int Order() const override { return -100; }
 
  private:
-  std::vector<SceneObject*> LoadObjects(const nlohmann::json& root, LoadContext& ctx, Scene* scene,
+  std::vector<SceneObject*> LoadObjects(const ContentValue& root, LoadContext& ctx, Scene* scene,
                                         Transform* parentForRoots, bool runHooks);
-  std::shared_ptr<const nlohmann::json> TemplateJson(const std::string& path);
+  std::shared_ptr<const struct ParsedJson> TemplateJson(const std::string& path);
   SceneObject* InstantiateInto(const TemplateRef& ref, Transform* parent, const Vector3* position,
                                const Quaternion* rotation);
   static Content* s_current;
@@ -576,7 +575,7 @@ class Content final : public EngineSystem {
   std::vector<std::string> buildList_;
   std::map<std::string, std::unique_ptr<DataAsset>> assets_;
   std::vector<std::unique_ptr<DataAsset>> ownedAssets_;
-  std::map<std::string, std::shared_ptr<const nlohmann::json>> templates_;
+  std::map<std::string, std::shared_ptr<const struct ParsedJson>> templates_;
   struct PendingLoad { std::shared_ptr<AsyncLoad> op; int64_t requestedFrame; };
   std::vector<PendingLoad> pendingLoads_;
   struct PendingInstance {

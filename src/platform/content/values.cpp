@@ -1,59 +1,107 @@
 // Reading authored values: the JSON view, field readers, type registry and configured calls.
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstring>
 #include <sstream>
 
 #include "platform/content/content.h"
+#include "platform/content/detail/json.h"
 
-using nlohmann::json;
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+namespace {
+element E(const ContentValue& v) { return ContentValueAccess::Unwrap(v); }
+}  // namespace
+
+// simdjson_result<T>::value() on a temporary hands out a reference into it, so every
+// read goes through get() into a local.
+namespace {
+template <class T, class R>
+T Get(R&& result) {
+  T out{};
+  if (std::forward<R>(result).get(out)) return T{};
+  return out;
+}
+}  // namespace
+
 
 // ---------------------------------------------------------------------------
 // ContentValue
 
-bool ContentValue::IsNull() const { return j_->is_null(); }
-bool ContentValue::IsBool() const { return j_->is_boolean(); }
-bool ContentValue::IsNumber() const { return j_->is_number(); }
+bool ContentValue::IsNull() const { return E(*this).is_null(); }
+bool ContentValue::IsBool() const { return E(*this).type() == element_type::BOOL; }
+bool ContentValue::IsNumber() const { return E(*this).is_number(); }
 bool ContentValue::IsInteger() const {
-  if (j_->is_number_integer()) return true;
-  if (j_->is_number_float()) {
-    double d = j_->get<double>();
+  element e = E(*this);
+  if (e.type() == element_type::INT64) return true;
+  if (e.type() == element_type::UINT64) return Get<uint64_t>(e.get_uint64()) <= static_cast<uint64_t>(INT64_MAX);
+  if (e.type() == element_type::DOUBLE) {
+    double d = Get<double>(e.get_double());
     return std::floor(d) == d && std::fabs(d) < 9.0e15;
   }
   return false;
 }
-bool ContentValue::IsString() const { return j_->is_string(); }
-bool ContentValue::IsArray() const { return j_->is_array(); }
-bool ContentValue::IsObject() const { return j_->is_object(); }
-bool ContentValue::AsBool() const { return j_->get<bool>(); }
-double ContentValue::AsNumber() const { return j_->get<double>(); }
-int64_t ContentValue::AsInteger() const {
-  return j_->is_number_integer() ? j_->get<int64_t>() : static_cast<int64_t>(j_->get<double>());
+bool ContentValue::IsString() const { return E(*this).type() == element_type::STRING; }
+bool ContentValue::IsArray() const { return E(*this).type() == element_type::ARRAY; }
+bool ContentValue::IsObject() const { return E(*this).type() == element_type::OBJECT; }
+bool ContentValue::AsBool() const { return Get<bool>(E(*this).get_bool()); }
+double ContentValue::AsNumber() const {
+  element e = E(*this);
+  switch (e.type()) {
+    case element_type::INT64: return static_cast<double>(Get<int64_t>(e.get_int64()));
+    case element_type::UINT64: return static_cast<double>(Get<uint64_t>(e.get_uint64()));
+    default: return Get<double>(e.get_double());
+  }
 }
-std::string ContentValue::AsString() const { return j_->get<std::string>(); }
-size_t ContentValue::Size() const { return j_->size(); }
-ContentValue ContentValue::operator[](size_t i) const { return ContentValue((*j_)[i]); }
-bool ContentValue::Has(std::string_view key) const { return j_->is_object() && j_->contains(key); }
-ContentValue ContentValue::operator[](std::string_view key) const { return ContentValue(j_->at(std::string(key))); }
+int64_t ContentValue::AsInteger() const {
+  element e = E(*this);
+  switch (e.type()) {
+    case element_type::INT64: return Get<int64_t>(e.get_int64());
+    case element_type::UINT64: return static_cast<int64_t>(Get<uint64_t>(e.get_uint64()));
+    default: return static_cast<int64_t>(Get<double>(e.get_double()));
+  }
+}
+std::string ContentValue::AsString() const { return std::string(Get<std::string_view>(E(*this).get_string())); }
+size_t ContentValue::Size() const {
+  element e = E(*this);
+  if (e.type() == element_type::ARRAY) return Get<simdjson::dom::array>(e.get_array()).size();
+  if (e.type() == element_type::OBJECT) return Get<simdjson::dom::object>(e.get_object()).size();
+  return 0;
+}
+ContentValue ContentValue::operator[](size_t i) const {
+  simdjson::dom::array a = Get<simdjson::dom::array>(E(*this).get_array());
+  return ContentValueAccess::Wrap(Get<element>(a.at(i)));
+}
+bool ContentValue::Has(std::string_view key) const {
+  element e = E(*this);
+  if (e.type() != element_type::OBJECT) return false;
+  simdjson::dom::object o = Get<simdjson::dom::object>(e.get_object());
+  return !o.at_key(key).error();
+}
+ContentValue ContentValue::operator[](std::string_view key) const {
+  simdjson::dom::object o = Get<simdjson::dom::object>(E(*this).get_object());
+  return ContentValueAccess::Wrap(Get<element>(o.at_key(key)));
+}
 std::vector<std::string> ContentValue::Keys() const {
   std::vector<std::string> out;
-  if (j_->is_object())
-    for (auto it = j_->begin(); it != j_->end(); ++it) out.push_back(it.key());
+  element e = E(*this);
+  if (e.type() != element_type::OBJECT) return out;
+  simdjson::dom::object o = Get<simdjson::dom::object>(e.get_object());
+  for (auto field : o) out.emplace_back(field.key);
   return out;
 }
 std::string ContentValue::KindName() const {
-  switch (j_->type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    case json::value_t::number_float: return "a number";
+  switch (E(*this).type()) {
+    case element_type::NULL_VALUE: return "null";
+    case element_type::BOOL: return "a boolean";
+    case element_type::STRING: return "a string";
+    case element_type::ARRAY: return "an array";
+    case element_type::OBJECT: return "an object";
+    case element_type::DOUBLE: return "a number";
     default: return "an integer";
   }
 }
-std::string ContentValue::Dump() const { return j_->dump(); }
+std::string ContentValue::Dump() const { return simdjson::minify(E(*this)); }
 
 std::string ValueToString(const Value& v) {
   struct V {
