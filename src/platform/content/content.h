@@ -42,6 +42,7 @@ class ContentValue {
   bool IsBool() const;
   bool IsNumber() const;
   bool IsInteger() const;  // integers, and numbers with no fractional part
+  bool IsIntegerLiteral() const;  // written as an integer (1, not 1.0)
   bool IsString() const;
   bool IsArray() const;
   bool IsObject() const;

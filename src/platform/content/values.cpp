@@ -41,6 +41,10 @@ bool ContentValue::IsInteger() const {
   }
   return false;
 }
+bool ContentValue::IsIntegerLiteral() const {
+  element_type t = E(*this).type();
+  return t == element_type::INT64 || t == element_type::UINT64;
+}
 bool ContentValue::IsString() const { return E(*this).type() == element_type::STRING; }
 bool ContentValue::IsArray() const { return E(*this).type() == element_type::ARRAY; }
 bool ContentValue::IsObject() const { return E(*this).type() == element_type::OBJECT; }

@@ -51,7 +51,7 @@ bool FieldTraits<MaterialProperties>::Read(const ContentValue& v, MaterialProper
   bool ok = true;
   for (const std::string& key : v.Keys()) {
     ContentValue p = v[key];
-    if (p.Raw().is_number_integer()) {  // 1 is an int property, 1.0 a float one
+    if (p.IsIntegerLiteral()) {  // 1 is an int property, 1.0 a float one
       out.SetInt(key, static_cast<int>(p.AsInteger()));
     } else if (p.IsNumber()) {
       out.SetFloat(key, static_cast<float>(p.AsNumber()));
