@@ -9,6 +9,7 @@
 #include "platform/audio/audio.h"
 #include "platform/content/content.h"
 #include "platform/core/core.h"
+#include "platform/ui/ui.h"
 
 // A gain shared by reference between the components that multiply it into a volume.
 class FloatRef {
@@ -221,6 +222,28 @@ class PlayRandomSound final : public Component {
     t.Field("_audioSource", &PlayRandomSound::_audioSource);
     t.Field("_clips", &PlayRandomSound::_clips);
     t.Operation("PlayRandomAudio", &PlayRandomSound::PlayRandomAudio);
+  }
+};
+
+// Relays a volume slider of the settings page: announces the level chosen for its
+// mixer group, and reports when the player lets go of the slider.
+class AudioSlider final : public Component, public IPointerUpHandler {
+ public:
+  AudioMixerGroup _group;              // the mixer group the slider controls
+  ConfiguredEvent<> _OnDragFinished;   // the pointer was released over the slider
+
+  // Process-wide: the group and the slider value, on every change of any slider.
+  static inline Event<AudioMixerGroup, float> OnValueChanged;
+
+  // Bound to the slider's value-changed notification in the scene.
+  void SetLevel(float sliderValue);
+  void OnPointerUp(PointerEventData& e) override;
+
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_group", &AudioSlider::_group);
+    t.Field("_OnDragFinished", &AudioSlider::_OnDragFinished);
+    t.Operation("SetLevel", &AudioSlider::SetLevel);
   }
 };
 

@@ -1,4 +1,4 @@
-// One-shot players.
+// One-shot players and the volume slider relay.
 
 #include "Audio/audio_toolkit.h"
 
@@ -38,6 +38,12 @@ void PlayRandomSound::PlayRandomAudio(bool randomizeVolume) {
 
 bool PlayRandomSound::IsPlaying() const { return _audioSource && _audioSource->IsPlaying(); }
 
+void AudioSlider::SetLevel(float sliderValue) {
+  if (!OnValueChanged.Empty()) OnValueChanged.Raise(_group, sliderValue);
+}
+
+void AudioSlider::OnPointerUp(PointerEventData&) { _OnDragFinished.Invoke(); }
+
 void RegisterAudioToolkitTypes(TypeRegistry& registry) {
   registry.Add<DrivenAudioSource>("DrivenAudioSource");
   registry.Add<GainFader>("GainFader");
@@ -46,4 +52,5 @@ void RegisterAudioToolkitTypes(TypeRegistry& registry) {
   registry.Add<DualAudioSourceStarter>("DualAudioSourceStarter");
   registry.Add<PlaySound>("PlaySound");
   registry.Add<PlayRandomSound>("PlayRandomSound");
+  registry.Add<AudioSlider>("AudioSlider");
 }

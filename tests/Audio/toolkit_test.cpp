@@ -335,3 +335,66 @@ TEST_F(PlayersTest, ClipsArePickedUniformlyRepeatsIncluded) {
 }
 
 }  // namespace
+
+// --- volume slider relay -----------------------------------------------------------------
+
+class AudioSliderTest : public GameTest {
+ protected:
+  void SetUp() override {
+    RegisterUiTypes(Registry());
+    RegisterAudioTypes(Registry());
+    RegisterAudioToolkitTypes(Registry());
+    GameTest::SetUp();
+    UiConfig c;
+    c.screenSize = {800, 600};
+    ui_ = std::make_unique<UiSystem>(c);
+    GetEngine().AddSystem(ui_.get());
+  }
+  void TearDown() override {
+    GetEngine().RemoveSystem(ui_.get());
+    ui_.reset();
+    GameTest::TearDown();
+  }
+  std::unique_ptr<UiSystem> ui_;
+};
+
+TEST_F(AudioSliderTest, RelaysEachValueChangeWithItsGroupAndTheRelease) {
+  // A 200 x 20 slider in the middle of an 800 x 600 overlay; its changes go to the relay.
+  LoadScene(R"({ "objects": [
+    { "id": "events", "components": [ { "type": "EventSystem" } ] },
+    { "id": "canvas", "components": [ { "type": "RectTransform" }, { "type": "Canvas" } ] },
+    { "id": "slider", "parent": "canvas", "components": [
+      { "type": "RectTransform", "fields": { "_sizeDelta": [200, 20] } },
+      { "type": "Image" },
+      { "type": "Slider", "fields": { "_value": 1,
+          "_onValueChanged": [ { "target": "@slider/AudioSlider", "method": "SetLevel" } ] } },
+      { "type": "AudioSlider", "fields": { "_group": "Music" } } ] } ] })");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  Step();
+  auto* slider = FindComponent<Slider>("slider");
+  auto* relay = FindComponent<AudioSlider>("slider");
+  ASSERT_TRUE(slider && relay);
+  int finished = 0;
+  Subscription onFinished = relay->_OnDragFinished.AddListener([&] { ++finished; });
+  std::vector<std::pair<AudioGroup, float>> heard;
+  Subscription onChanged = AudioSlider::OnValueChanged.Subscribe(
+      [&](AudioMixerGroup g, float v) { heard.push_back({g.group, v}); });
+
+  slider->SetValue(0.25f);
+  slider->SetValue(0.25f);  // no change, no notification
+  slider->SetValueWithoutNotify(0.5f);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].first, AudioGroup::Music);
+  EXPECT_FLOAT_EQ(heard[0].second, 0.25f);
+
+  // A drag: press a quarter along (the value jumps there), move to the middle, release.
+  EventSystem& events = *EventSystem::Current();
+  events.PointerDown(0, {350, 300});
+  events.PointerMove(0, {400, 300});
+  EXPECT_EQ(finished, 0);
+  events.PointerUp(0, {400, 300});
+  EXPECT_EQ(finished, 1);
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_FLOAT_EQ(heard[1].second, 0.25f);
+  EXPECT_FLOAT_EQ(heard[2].second, 0.5f);
+}
