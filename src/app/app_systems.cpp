@@ -1,6 +1,7 @@
 // The engine modules of a run. One block per module.
 #include "app/app.h"
 #include "persistence/accessibility.h"
+#include "platform/device/device.h"
 #include "platform/localization/localization.h"
 #include "platform/audio/audio.h"
 #include "platform/render/render.h"
@@ -75,6 +76,14 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
     LocalizationConfig lc;
     lc.folder = context_.content.PathOf("strings");
     Localization::Initialize(lc);
+  }
+
+  // --- device: allowed web addresses and system features from content/device.json;
+  // window focus and minimising reach components as focus and pause
+  {
+    Device::LoadConfig(context_.content.PathOf("device.json"));
+    DeviceSystem* device = Keep(std::make_unique<DeviceSystem>(context_.engine));
+    context_.engine.AddSystem(device);
   }
 
   // --- ui: canvas layout after LateUpdate, drawn as a render overlay

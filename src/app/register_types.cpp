@@ -10,6 +10,7 @@
 #include "platform/render/render.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
+#include "sceneflow/ui_motion.h"
 
 void RegisterAllTypes(TypeRegistry& registry) {
   RegisterFoundationTypes(registry);
@@ -23,4 +24,5 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterFoundationMotionTypes(registry);
   RegisterAudioTypes(registry);
   RegisterAudioToolkitTypes(registry);
+  RegisterSceneflowUiTypes(registry);
 }
