@@ -331,7 +331,8 @@ TEST(AudioDecode, WavAndOggAreConvertedToTheMixerRate) {
 }
 
 TEST(SdlAudioDevice, DummyDriverRunsTheMixer) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);  // CTest passes only the first of the suite's variables
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  ASSERT_STREQ(driver ? driver : "", "dummy") << "the test environment's driver";
   AudioMixer mixer;
   std::string error;
   auto device = SdlAudioDevice::Open(mixer, 512, error);
