@@ -1,6 +1,9 @@
 // The sprite animator: states, clips, frame events, parameters and transitions.
 
-#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/animation/animation.h"
 #include "support/game_test.h"
@@ -48,7 +51,15 @@ const char* kController = R"({
 class AnimatorTest : public GameTest {
  protected:
   void SetUp() override {
-    contentRoot_ = "content";
+    // A scratch content root: the demo's sprites plus the controller under test.
+    namespace fs = std::filesystem;
+    root_ = fs::temp_directory_path() / ("pondwander-anim-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "animation");
+    fs::create_directory_symlink(fs::absolute("content/sprites"), root_ / "sprites");
+    std::ofstream(root_ / "animation" / "test.json") << R"({"type":"AnimatorController","fields":)" << kController << "}";
+    std::ofstream(root_ / "animation" / "vevazu.json") << std::ifstream("content/animation/vevazu.json").rdbuf();
+    contentRoot_ = root_.string();
     RegisterRenderTypes(Registry());
     RegisterAnimationTypes(Registry());
     Registry().Add<StepCounter>("StepCounter");
@@ -62,16 +73,17 @@ class AnimatorTest : public GameTest {
     animator_->SetController(MakeController(kController));
     ASSERT_EQ(animator_->CurrentStateName(), "Vevazu_Idle");
   }
-  // A controller read from JSON the way the content loader reads the asset's fields.
-  AnimatorController* MakeController(const char* json) {
-    auto* c = GetContent().CreateAsset<AnimatorController>("test controller");
-    nlohmann::json j = nlohmann::json::parse(json);
-    LoadContext ctx(GetContent(), "test_controller.json");
-    const TypeInfo* info = Registry().Find("AnimatorController");
-    EXPECT_TRUE(ReadDescribedFields(*info, info->toSelf(c), ContentValue(j), ctx));
-    EXPECT_EQ(ctx.Errors(), 0) << Logs().Text();
+  void TearDown() override {
+    GameTest::TearDown();
+    std::filesystem::remove_all(root_);
+  }
+  AnimatorController* MakeController(const char*) {
+    auto* c = GetContent().LoadAsset<AnimatorController>("animation/test.json");
+    EXPECT_NE(c, nullptr) << Logs().Text();
+    EXPECT_EQ(Logs().Errors(), 0) << Logs().Text();
     return c;
   }
+  std::filesystem::path root_;
   int ShownFrame() const {
     std::string n = sprite_->GetSprite().name;
     return n.empty() ? -1 : n.back() - '0';
