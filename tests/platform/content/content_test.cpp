@@ -172,3 +172,20 @@ TEST_F(ContentTest, SceneLoaderLoadsByBuildIndexOnALaterFrameAndKeepsPersistentO
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContentTest, InvokeCallsTheComponentsOwnOperationAfterScaledSeconds) {
+  Probe* p = SceneObject::Create("inv")->AddComponent<Probe>();
+  Step();
+  Journal().clear();
+  p->Invoke("Ping", 0.5f);
+  p->Invoke("NoSuchOperation", 0.1f);
+  StepSeconds(0.4f);
+  EXPECT_TRUE(Journal().empty());
+  StepSeconds(0.2f);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"inv:Ping"}));
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "Invoke: 'inv' has no operation 'NoSuchOperation'"), 1);
+}
+
+}  // namespace
