@@ -266,6 +266,43 @@ TEST_F(LooperTest, LoopFromAnOffsetReachesItsFirstSeamEarlier) {
   EXPECT_DOUBLE_EQ(looper_->_nextStartTime, Now() + 9.0);
 }
 
+TEST_F(LooperTest, PlaysOnAwakeAndStopLoopKeepsTheCrossfadePath) {
+  // A second looper that loops the clip already on its first source when created.
+  LoadScene(R"({"objects": [
+    {"id": "c", "name": "C", "components": [
+      {"type": "AudioSource", "fields": {"_clip": "sounds/hum.ogg"}},
+      {"type": "DrivenAudioSource", "fields": {"_source": "@c/AudioSource"}}]},
+    {"id": "d", "name": "D", "components": [
+      {"type": "AudioSource"}, {"type": "DrivenAudioSource", "fields": {"_source": "@d/AudioSource"}}]},
+    {"id": "m", "name": "Ambience", "components": [
+      {"type": "DualAudioSourceLooper", "fields": {"_a": "@c/DrivenAudioSource", "_b": "@d/DrivenAudioSource",
+                                                   "_crossfadeTime": 0.05, "_playOnAwake": true}}]}]})");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  auto* ambience = FindComponent<DualAudioSourceLooper>("Ambience");
+  auto* c = FindComponent<AudioSource>("C");
+  auto* d = FindComponent<AudioSource>("D");
+  EXPECT_TRUE(c->IsPlaying());
+  EXPECT_EQ(d->Clip(), c->Clip()) << "both sources get the clip";
+  StepUntil(0.5);
+  EXPECT_TRUE(c->IsPlaying() || d->IsPlaying()) << "still looping after copies of 0.2 s";
+
+  // StopLoop silences both; the stopped loop still counts for TransitionTo, which
+  // then fades the new clip in on the next source after 0.1 s.
+  ambience->StopLoop();
+  Step();
+  EXPECT_FALSE(c->IsPlaying());
+  EXPECT_FALSE(d->IsPlaying());
+  AudioClip* clip = Constant("next", 2.0, 0.5f);
+  ambience->TransitionTo(clip);
+  Step();
+  AudioSource* incoming = ambience->_next == FindComponent<DrivenAudioSource>("C") ? c : d;
+  EXPECT_EQ(incoming->Clip(), clip);
+  EXPECT_TRUE(incoming->IsPlaying()) << "scheduled 0.1 s ahead";
+  StepUntil(Now() + 0.3);
+  EXPECT_EQ(ambience->CurrentGain().Value, 1.0f);
+  EXPECT_EQ(ambience->_current->Source(), incoming);
+}
+
 // --- one-shot players ------------------------------------------------------------------
 
 class PlayersTest : public AudioToolkitTest {
