@@ -21,6 +21,11 @@ const story = new Story(json);
 story.allowExternalFunctionFallbacks = true;
 if (seed !== null) { story.state.storySeed = seed; story.state.previousRandom = 0; }
 const out = [];
+function divert(line) {
+  const path = line.slice(2).trim();
+  try { story.ChoosePathString(path); return true; }
+  catch (e) { out.push(e.message + "\n"); return false; }
+}
 story.onError = (message, type) => { if (type === 2) out.push(message + "\n"); else process.stderr.write(message + "\n"); };
 
 for (;;) {
@@ -30,13 +35,21 @@ for (;;) {
     if (tags && tags.length) out.push("# tags: " + tags.join(", ") + "\n");
   }
   const choices = story.currentChoices;
-  if (choices.length === 0) break;
+  if (choices.length === 0) {
+    // Past the end, an input line "-> path" carries on at that knot or stitch.
+    if (inputPos < input.length && input[inputPos].startsWith("->")) {
+      if (!divert(input[inputPos++])) break;
+      continue;
+    }
+    break;
+  }
   out.push("\n");
   choices.forEach((c, i) => out.push(`${i + 1}: ${c.text}\n`));
   out.push("?> ");
   let chosen = false;
   while (inputPos < input.length) {
     const line = input[inputPos++];
+    if (line.startsWith("->")) { if (divert(line)) { chosen = true; break; } out.push("?> "); continue; }
     const n = parseInt(line, 10);
     if (!isNaN(n) && n >= 1 && n <= choices.length) { story.ChooseChoiceIndex(n - 1); chosen = true; break; }
     if (inputPos >= input.length && line === "") break;

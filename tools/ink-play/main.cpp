@@ -3,7 +3,8 @@
 // Plays a compiled ink story the way the command-line player prints it: every line as it
 // comes, "# tags: a, b" after a tagged line, and at a choice point a blank line, the
 // numbered choices and the prompt "?> ". Choice numbers (1-based) are read one per line
-// from standard input; the run ends at the end of the story or of the input.
+// from standard input; a line "-> path" moves the story to that knot or stitch (also
+// after the end). The run ends at the end of the story or of the input.
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,18 @@ void PrintErrors(InkStory& story) {
   for (auto& w : story.CurrentWarnings()) std::cerr << w << '\n';
   for (auto& e : story.CurrentErrors()) std::cout << e << '\n';
   story.ResetErrors();
+}
+
+// "-> knot.stitch": moves the story there (call stack reset), as the player's own
+// command does. Prints the error and returns false when the path does not exist.
+bool Divert(InkStory& story, const std::string& line) {
+  std::string path = line.substr(2);
+  path.erase(0, path.find_first_not_of(" \t"));
+  while (!path.empty() && (path.back() == ' ' || path.back() == '\r')) path.pop_back();
+  std::string error;
+  if (story.ChoosePathString(path, &error)) return true;
+  std::cout << error << '\n';
+  return false;
 }
 
 }  // namespace
@@ -80,13 +93,27 @@ int main(int argc, char** argv) {
       PrintErrors(story);
     }
     const auto& choices = story.CurrentChoices();
-    if (choices.empty()) break;
+    if (choices.empty()) {
+      // Past the end, an input line "-> path" carries on at that knot or stitch.
+      std::string line;
+      if (!std::getline(std::cin, line) || line.rfind("->", 0) != 0) break;
+      if (!Divert(story, line)) status = 1;
+      continue;
+    }
     std::cout << '\n';
     for (const auto& c : choices) std::cout << (c.index + 1) << ": " << c.text << '\n';
     std::cout << "?> " << std::flush;
     std::string line;
     bool chosen = false;
     while (std::getline(std::cin, line)) {
+      if (line.rfind("->", 0) == 0) {
+        if (Divert(story, line)) {
+          chosen = true;
+          break;
+        }
+        std::cout << "?> ";
+        continue;
+      }
       char* end = nullptr;
       long n = std::strtol(line.c_str(), &end, 10);
       std::string chooseError;
@@ -94,7 +121,7 @@ int main(int argc, char** argv) {
         chosen = true;
         break;
       }
-      std::cout << (chooseError.empty() ? "Choice out of range" : chooseError) << '\n' << "?> ";
+      std::cout << "Choice out of range\n?> ";
     }
     if (!chosen) break;
   }

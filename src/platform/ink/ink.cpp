@@ -67,7 +67,7 @@ const char* InkValueTypeName(InkValueType type) {
 
 namespace {
 
-// The pseudo-random generator of the JavaScript player (Park–Miller), so seeded runs of
+// The pseudo-random generator of the JavaScript player (Park–Miller "minstd", multiplier 48271), so seeded runs of
 // shuffles and RANDOM match it.
 struct Prng {
   int64_t seed;
@@ -76,7 +76,7 @@ struct Prng {
     if (seed <= 0) seed += 2147483646;
   }
   int Next() {
-    seed = (seed * 16807) % 2147483647;
+    seed = (seed * 48271) % 2147483647;
     return static_cast<int>(seed);
   }
 };
@@ -276,6 +276,9 @@ int FloatToInt(float f) {
 
 }  // namespace
 
+// Turn index of a container never visited (a visit before the first turn is -1).
+constexpr int kNeverVisited = INT_MIN;
+
 struct InkStory::Impl {
   StoryData data;
   bool loaded = false;
@@ -327,7 +330,7 @@ struct InkStory::Impl {
     globals.clear();
     defaultGlobals.clear();
     visits.assign(data.countedContainers, 0);
-    turns.assign(data.countedContainers, -1);
+    turns.assign(data.countedContainers, kNeverVisited);
     state.callStack.startOfRoot = Pointer::StartOf(data.root);
     state.callStack.Reset();
     state.storySeed = static_cast<int>(std::random_device{}() % 100);
@@ -387,7 +390,7 @@ struct InkStory::Impl {
     } else {
       idx = turns[c->countId];
     }
-    return idx < 0 ? -1 : state.currentTurnIndex - idx;
+    return idx == kNeverVisited ? -1 : state.currentTurnIndex - idx;
   }
 
   // ---------------------------------------------------------------- snapshots
