@@ -335,6 +335,41 @@ void Image::DrawUi(RenderContext& context, const Camera* camera, float alpha) {
 }
 
 // ---------------------------------------------------------------------------
+// UiText
+
+void UiText::Sync() {
+  block_.SetText(_text);
+  block_.SetFontFamily(_font ? _font->_family : std::string(Fonts::DefaultFamily));
+  block_.SetFontSize(_fontSize);
+  block_.SetColor(Multiply(_color, TintColor()));
+  block_.SetRichText(_richText);
+  block_.SetWordWrap(_wordWrap);
+  block_.SetAlignment(_alignment, _verticalAlignment);
+  block_.SetOverflow(_overflow);
+  block_.SetMaxVisibleCharacters(_maxVisibleCharacters);
+  block_.SetPageToDisplay(_pageToDisplay);
+  block_.SetLineSpacing(_lineSpacing);
+  if (RectTransform* rt = GetRectTransform()) block_.SetBox(rt->GetRect());
+}
+
+TextBlock& UiText::Block() {
+  Sync();
+  return block_;
+}
+
+void UiText::DrawUi(RenderContext& context, const Camera* camera, float alpha) {
+  RectTransform* rt = GetRectTransform();
+  if (!rt || _text.empty()) return;
+  Sync();
+  // Glyphs are rasterised at the size they appear on screen.
+  Rect local = rt->GetRect();
+  Rect screen = ScreenRect(camera);
+  if (local.width > 0 && screen.width > 0) block_.SetPixelsPerUnit(screen.width / local.width);
+  const Transform& t = GetTransform();
+  block_.Draw(context, [&](Vector3 p) { return RectTransform::WorldToScreenPoint(camera, t.TransformPoint(p)); }, alpha);
+}
+
+// ---------------------------------------------------------------------------
 // Selectable
 
 Selectable::~Selectable() { RemoveFrom(SelectableList(), this); }
@@ -695,6 +730,10 @@ float LayoutGroup::GetPreferredSize(RectTransform& element, int axis) {
   }
   if (auto* g = element.GetComponent<LayoutGroup>(); g && g->IsActiveAndEnabled())
     return axis == 0 ? g->PreferredWidth() : g->PreferredHeight();
+  if (auto* text = element.GetComponent<UiText>(); text && text->IsActiveAndEnabled()) {
+    Vector2 size = text->PreferredSize();
+    return axis == 0 ? size.x : size.y;
+  }
   return axis == 0 ? element.Width() : element.Height();
 }
 
@@ -1127,6 +1166,7 @@ void RegisterUiTypes(TypeRegistry& r) {
   r.Add<CanvasGroup>("CanvasGroup");
   r.Add<Graphic>("Graphic");
   r.Add<Image>("Image");
+  r.Add<UiText>("UiText");
   r.Add<Selectable>("Selectable");
   r.Add<Button>("Button");
   r.Add<Toggle>("Toggle");

@@ -25,6 +25,7 @@
 #include "platform/content/content.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
+#include "platform/text/text.h"
 
 class Canvas;
 class CanvasGroup;
@@ -327,6 +328,65 @@ class Image : public Graphic {
 
  private:
   MaterialPropertyBlock block_;
+};
+
+// Text laid out in the element's rect, in canvas units (the font size too), with
+// the text module's rich text, visible-character limit, pages and per-character
+// vertices. Its preferred size (for layout groups) is the laid-out text's.
+class UiText : public Graphic {
+ public:
+  std::string _text;
+  Ref<FontAsset> _font;      // none: DejaVu Sans
+  float _fontSize = 36;      // canvas units
+  bool _richText = true, _wordWrap = true;
+  TextAlignment _alignment = TextAlignment::Left;
+  TextVerticalAlignment _verticalAlignment = TextVerticalAlignment::Top;
+  TextOverflow _overflow = TextOverflow::Overflow;
+  int _maxVisibleCharacters = -1;
+  int _pageToDisplay = 1;
+  float _lineSpacing = 1;
+
+  template <class B>
+  static void Describe(B& t) {
+    Graphic::Describe(t);
+    t.Field("_text", &UiText::_text);
+    t.Field("_font", &UiText::_font);
+    t.Field("_fontSize", &UiText::_fontSize);
+    t.Field("_richText", &UiText::_richText);
+    t.Field("_wordWrap", &UiText::_wordWrap);
+    t.Field("_alignment", &UiText::_alignment);
+    t.Field("_verticalAlignment", &UiText::_verticalAlignment);
+    t.Field("_overflow", &UiText::_overflow);
+    t.Field("_maxVisibleCharacters", &UiText::_maxVisibleCharacters);
+    t.Field("_pageToDisplay", &UiText::_pageToDisplay);
+    t.Field("_lineSpacing", &UiText::_lineSpacing);
+    t.Operation("SetText", &UiText::SetText);
+  }
+
+  void SetText(std::string text) { _text = std::move(text); }
+  const std::string& GetText() const { return _text; }
+  void SetFont(FontAsset* font) { _font = font; }
+  float FontSize() const { return _fontSize; }
+  void SetFontSize(float s) { _fontSize = s; }
+  int MaxVisibleCharacters() const { return _maxVisibleCharacters; }
+  void SetMaxVisibleCharacters(int n) { _maxVisibleCharacters = n; }
+  int PageToDisplay() const { return _pageToDisplay; }
+  void SetPageToDisplay(int p) { _pageToDisplay = p; }
+
+  // The block with the fields and the rect applied (layout reads go through it).
+  TextBlock& Block();
+  int PageCount() { return Block().PageCount(); }
+  const std::vector<TextCharacterInfo>& Characters() { return Block().Characters(); }
+  void ForceMeshUpdate() { Block().ForceMeshUpdate(); }
+  void UpdateVertexData() { Block().UpdateVertexData(); }
+  // Width and height of the laid-out text at the rect's width.
+  Vector2 PreferredSize() { return Block().PreferredSize(); }
+
+  void DrawUi(RenderContext& context, const Camera* camera, float alpha) override;
+
+ private:
+  void Sync();
+  TextBlock block_;
 };
 
 // ---------------------------------------------------------------------------

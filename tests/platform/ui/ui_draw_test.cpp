@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "platform/render/render_fixture.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+// Canvases drawn by the headless render system (160 x 90 pixels).
+class UiDrawTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) {
+      RegisterTextTypes(Registry());
+      RegisterUiTypes(Registry());
+      registered = true;
+    }
+    RenderTest::SetUp();
+    ui_ = std::make_unique<UiSystem>();
+    GetEngine().AddSystem(ui_.get());
+  }
+  void TearDown() override {
+    ui_.reset();
+    RenderTest::TearDown();
+  }
+  std::unique_ptr<UiSystem> ui_;
+};
+
+TEST_F(UiDrawTest, OverlayImagesTextAndGroupsAreDrawn) {
+  LoadScene(R"({ "objects": [
+      { "id": "canvas", "components": [ { "type": "RectTransform" }, { "type": "Canvas" } ] },
+      { "id": "panel", "parent": "canvas", "components": [
+          { "type": "RectTransform", "fields": { "_anchorMin": [0, 0], "_anchorMax": [0, 0], "_pivot": [0, 0],
+              "_anchoredPosition": [10, 10], "_sizeDelta": [60, 30] } },
+          { "type": "Image", "fields": { "_color": [1, 0, 0, 1] } } ] },
+      { "id": "label", "parent": "panel", "components": [
+          { "type": "RectTransform", "fields": { "_anchorMin": [0, 0], "_anchorMax": [1, 1], "_sizeDelta": [0, 0] } },
+          { "type": "UiText", "fields": { "_text": "MM", "_fontSize": 24, "_color": [1, 1, 1, 1] } } ] },
+      { "id": "faded", "parent": "canvas", "components": [
+          { "type": "RectTransform", "fields": { "_anchorMin": [1, 1], "_anchorMax": [1, 1], "_pivot": [1, 1],
+              "_anchoredPosition": [-10, -10], "_sizeDelta": [40, 20] } },
+          { "type": "CanvasGroup", "fields": { "_alpha": 0 } },
+          { "type": "Image", "fields": { "_color": [0, 1, 0, 1] } } ] } ] })");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  Step();
+  Draw();
+  // Inside the panel's red, away from the text.
+  EXPECT_EQ(Red(Pixel(65, 12)), 255);
+  EXPECT_EQ(Green(Pixel(65, 12)), 0);
+  // Somewhere in the label's first letters there is white.
+  int white = 0;
+  for (int y = 10; y < 40; ++y)
+    for (int x = 10; x < 50; ++x)
+      if (Green(Pixel(x, y)) > 200 && Red(Pixel(x, y)) > 200) ++white;
+  EXPECT_GT(white, 20);
+  // A canvas group at alpha 0 hides its image.
+  EXPECT_NE(Green(Pixel(135, 75)), 255);
+
+  // The label's preferred size is its laid-out text.
+  auto* label = FindComponent<UiText>("label");
+  Vector2 size = label->PreferredSize();
+  EXPECT_GT(size.x, 20);
+  EXPECT_GT(size.y, 20);
+}
+
+TEST_F(UiDrawTest, WorldCanvasMapsThroughItsCamera) {
+  // A camera of half-height 4.5 units at the origin: 10 pixels per unit on 160 x 90.
+  LoadScene(R"({ "objects": [
+      { "id": "cam", "tag": "MainCamera", "transform": { "position": [0, 0, -10] },
+        "components": [ { "type": "Camera", "fields": { "_orthographicSize": 4.5, "_backgroundColor": [0, 0, 0, 1] } } ] },
+      { "id": "world", "transform": { "position": [2, 1, 0] }, "components": [
+          { "type": "RectTransform", "fields": { "_sizeDelta": [2, 2] } },
+          { "type": "Canvas", "fields": { "_renderMode": "WorldSpace" } } ] },
+      { "id": "card", "parent": "world", "components": [
+          { "type": "RectTransform", "fields": { "_anchorMin": [0, 0], "_anchorMax": [1, 1], "_sizeDelta": [0, 0] } },
+          { "type": "Image", "fields": { "_color": [0, 0, 1, 1] } },
+          { "type": "Button" } ] },
+      { "id": "events", "components": [ { "type": "EventSystem" } ] } ] })");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  Step();
+  auto* canvas = FindComponent<Canvas>("world");
+  EXPECT_EQ(canvas->EventCamera(), Camera::Main());
+  // The card covers world x 1..3, y 0..2: screen x 90..110, y 45..65.
+  auto hits = UiRaycastAll({100, 55});
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].gameObject, Find("card"));
+  EXPECT_NEAR(hits[0].worldPosition.x, 2, 1e-4f);
+  EXPECT_NEAR(hits[0].worldPosition.y, 1, 1e-4f);
+  EXPECT_TRUE(UiRaycastAll({80, 55}).empty());
+  Vector2 local;
+  ASSERT_TRUE(RectTransform::ScreenPointToLocalPointInRectangle(*FindComponent<RectTransform>("card"), {95, 60},
+                                                                Camera::Main(), local));
+  EXPECT_NEAR(local.x, -0.5f, 1e-4f);
+  EXPECT_NEAR(local.y, 0.5f, 1e-4f);
+
+  Draw();
+  EXPECT_EQ(Blue(Pixel(100, 55)), 255);
+  EXPECT_EQ(Blue(Pixel(85, 55)), 0);
+
+  // A click through the camera reaches the button.
+  int clicks = 0;
+  auto sub = FindComponent<Button>("card")->_onClick.AddListener([&] { ++clicks; });
+  EventSystem::Current()->PointerDown(0, {100, 55});
+  EventSystem::Current()->PointerUp(0, {100, 55});
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
