@@ -87,8 +87,9 @@ class Future {
   bool Valid() const { return static_cast<bool>(state_); }
   bool IsDone() const { return state_ && state_->done; }
   bool Failed() const { return IsDone() && state_->error; }
-  // The result; rethrows the failure. Only once done.
+  // The result; rethrows the failure. Asking before it is done is a programming error.
   decltype(auto) Get() const {
+    if (!IsDone()) throw std::logic_error("Future::Get before the operation completed");
     if (state_->error) std::rethrow_exception(state_->error);
     if constexpr (!std::is_void_v<T>) return static_cast<const T&>(*state_->value);
   }

@@ -67,6 +67,7 @@ TEST_F(ServicesTest, TasksResumeWhenTheirFuturesComplete) {
   EXPECT_EQ(d.GetFuture().Get(), "InvalidAccount: gone");
   failing.SetValue(1);  // a settled promise ignores later answers
   EXPECT_TRUE(d.GetFuture().IsDone());
+  EXPECT_THROW(Promise<int>().GetFuture().Get(), std::logic_error);
 }
 
 TEST_F(ServicesTest, OperationsCompleteOnALaterPumpAfterTheirLatency) {
