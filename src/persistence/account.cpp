@@ -1,5 +1,7 @@
 #include "persistence/account.h"
 
+#include "platform/device/device.h"
+
 // ---------------------------------------------------------------------------
 // PlatformAccountService
 
@@ -158,6 +160,7 @@ Task<void> UnlockAchievement::UnlockRoutine(std::string identifier) {
 }
 
 bool GooglePlayGamesDetector::IsGooglePlayGamesOnPC() {
-  // There is no Android activity on this platform, so no package manager to ask.
-  return false;
+  // The device layer answers the package manager's system-feature query: off
+  // Android nothing is present unless content/device.json lists it.
+  return Device::HasSystemFeature(kPlayGamesOnPcFeature);
 }

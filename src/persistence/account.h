@@ -125,7 +125,8 @@ class UnlockAchievement : public Component {
 
 class GooglePlayGamesDetector {
  public:
-  // Whether the game runs under Google Play Games on PC (an Android system
-  // feature); false off Android, so always false on this platform.
+  // Whether the game runs under Google Play Games on PC: the device reports the
+  // Android system feature below (off Android: only when configured).
   static bool IsGooglePlayGamesOnPC();
+  static constexpr const char* kPlayGamesOnPcFeature = "com.google.android.play.feature.HPE_EXPERIENCE";
 };

@@ -48,8 +48,7 @@ Task<void> SignInButton::ShowName(std::shared_ptr<PlatformAccount> account) {
 }
 
 void SignInButton::Click() {
-  PlatformServices* services = PlatformServices::Current();
-  if (!services || !services->IsNetworkReachable()) {
+  if (Device::InternetReachability() == NetworkReachability::NotReachable) {
     Log::Warning("<b>Sign In</b>: No network connection.");
     return;
   }

@@ -2,6 +2,7 @@
 // The menu control that shows the signed-in account's name or offers the sign-in.
 
 #include "persistence/account.h"
+#include "platform/device/device.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
 

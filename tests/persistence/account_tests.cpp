@@ -207,6 +207,16 @@ TEST_F(AccountTest, CloudSlotOutcomes) {
             1);
 }
 
-TEST(GooglePlayGamesDetector, IsFalseOffAndroid) { EXPECT_FALSE(GooglePlayGamesDetector::IsGooglePlayGamesOnPC()); }
+TEST(GooglePlayGamesDetector, FollowsTheDeviceSystemFeature) {
+  Device::Reset();
+  EXPECT_FALSE(GooglePlayGamesDetector::IsGooglePlayGamesOnPC());
+  EXPECT_EQ(AccessibilityData{}._textSizeMultiplier, 1.2f);
+  DeviceConfig c;
+  c.systemFeatures = {"com.google.android.play.feature.HPE_EXPERIENCE"};
+  Device::Configure(c);
+  EXPECT_TRUE(GooglePlayGamesDetector::IsGooglePlayGamesOnPC());
+  EXPECT_EQ(AccessibilityData{}._textSizeMultiplier, 1.0f);
+  Device::Reset();
+}
 
 }  // namespace

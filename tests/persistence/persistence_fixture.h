@@ -9,6 +9,7 @@
 
 #include "foundation/foundation.h"
 #include "persistence/persistence.h"
+#include "platform/device/device.h"
 #include "platform/services/services.h"
 #include "platform/storage/storage.h"
 #include "support/temp_folder.h"
@@ -35,6 +36,7 @@ class PersistenceTest : public GameTest {
     services_.reset();
     SetBeforeRenameHookForTests(nullptr);
     Storage::Configure({});
+    Device::Reset();
     Singleton<>::Quitting = false;
   }
 

@@ -50,12 +50,12 @@ TEST_F(SignInButtonTest, DeclinedSignInOffersTheButtonAndAClickSignsIn) {
   EXPECT_FALSE(signedIn_->ActiveSelf());
   EXPECT_TRUE(button_->Interactable());
 
-  Services().Config().networkReachable = false;
+  Device::OverrideReachability(NetworkReachability::NotReachable);
   b->Click();
   EXPECT_EQ(Logs().Count(LogLevel::Warning, "<b>Sign In</b>: No network connection."), 1);
   EXPECT_TRUE(button_->Interactable());
 
-  Services().Config().networkReachable = true;
+  Device::OverrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
   b->Click();  // declined again: interactive again afterwards
   EXPECT_FALSE(button_->Interactable());
   Step(3);

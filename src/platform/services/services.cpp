@@ -279,7 +279,6 @@ Future<void> PlatformServices::Initialize() {
 
 bool PlatformServices::SupportsPrimaryAccount() const { return core_->config.primaryAccountSupported; }
 bool PlatformServices::SupportsAccountAchievements() const { return core_->config.accountAchievementsSupported; }
-bool PlatformServices::IsNetworkReachable() const { return core_->config.networkReachable; }
 
 Future<std::shared_ptr<PlatformAccount>> PlatformServices::EstablishPrimaryAccount() {
   auto core = core_;

@@ -218,7 +218,6 @@ struct ServicesConfig {
   std::string accountName = "Player";  // the primary account established by sign-in
   bool primaryAccountSupported = true;
   bool accountAchievementsSupported = true;
-  bool networkReachable = true;
   // Folder of the cloud (saves of each account below it). Empty: Storage::CloudFolder().
   std::string cloudFolder;
   // File of the recorded unlocks. Empty: "<data folder>/achievements.json".
@@ -324,7 +323,6 @@ class PlatformServices final : public EngineSystem {
   Future<void> Initialize();
   bool SupportsPrimaryAccount() const;       // immediate
   bool SupportsAccountAchievements() const;  // immediate
-  bool IsNetworkReachable() const;           // immediate (device)
   // The sign-in. Fails with the configured failure (UserRefused, ...).
   Future<std::shared_ptr<PlatformAccount>> EstablishPrimaryAccount();
   // Raised on the main thread when the account changes (sign-out included), with
