@@ -31,7 +31,8 @@ function(pw_add_library name)
 endfunction()
 
 # pw_add_test(name SOURCES ... DEPS ...): a GoogleTest executable registered with CTest.
-# Tests run from the project root so content/ and tests/ fixtures resolve.
+# Tests run from the project root so content/ and tests/ fixtures resolve; their
+# environment (SDL's headless drivers, PW_BUILD_DIR) is set by tests/support/test_main.cpp.
 function(pw_add_test name)
   if(NOT PW_BUILD_TESTS)
     return()
@@ -45,8 +46,7 @@ function(pw_add_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT}
-      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;SDL_RENDER_DRIVER=software;PW_BUILD_DIR=${PROJECT_BINARY_DIR};PW_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # pw_add_bench(name SOURCES ... DEPS ...): a Google Benchmark executable (built, not run by CI).
