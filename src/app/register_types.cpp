@@ -10,6 +10,7 @@
 #include "platform/render/render.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
+#include "puzzle/note_visuals.h"
 #include "sceneflow/ui_motion.h"
 
 void RegisterAllTypes(TypeRegistry& registry) {
@@ -25,4 +26,5 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterAudioTypes(registry);
   RegisterAudioToolkitTypes(registry);
   RegisterSceneflowUiTypes(registry);
+  RegisterNoteVisualTypes(registry);
 }
