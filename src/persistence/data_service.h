@@ -46,8 +46,14 @@ class IDataService {
     try {
       return FromJson<T>(*text);
     } catch (const JsonError& e) {
-      LogLoadFailure(e.what());
-      throw;
+      if (!encrypted) {
+        LogLoadFailure(e.what());
+        throw;
+      }
+      // The parser's message quotes the text it read; none of a decrypted file may reach the log.
+      const JsonError opaque("the decrypted file is not a valid record (a damaged file, or another key or vector)");
+      LogLoadFailure(opaque.what());
+      throw opaque;
     }
   }
 

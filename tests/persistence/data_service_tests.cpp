@@ -115,6 +115,25 @@ TEST_F(JsonDataServiceTest, FileInTheOtherFormFailsToLoad) {
   }
 }
 
+TEST_F(JsonDataServiceTest, NothingOfADecryptedFileReachesTheLog) {
+  std::string key, iv, cipher;
+  ASSERT_TRUE(Base64Decode(Storage::Config().aesKeyBase64, key));
+  ASSERT_TRUE(Base64Decode(Storage::Config().aesIvBase64, iv));
+  for (const char* secret : {R"({"Revision":"SECRET"})", "SECRET{"}) {
+    log_.Clear();
+    ASSERT_TRUE(AesCbcEncrypt(key, iv, secret, cipher));
+    ASSERT_TRUE(WriteFileAtomic(Path("/secret.json"), cipher));
+    try {
+      store_->LoadData<SaveData>("/secret.json", true);
+      ADD_FAILURE() << "loaded " << secret;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()).find("SECRET"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(log_.Count(LogLevel::Error, "Failed to load data due to: "), 1);
+    EXPECT_FALSE(log_.Contains("SECRET")) << log_.Text();
+  }
+}
+
 TEST_F(JsonDataServiceTest, MissingMembersKeepDefaultsAndUnknownOnesAreIgnored) {
   ASSERT_TRUE(WriteFileAtomic(Path("/partial.json"), R"({"Revision":9,"Extra":[1,{"x":2}],"WorldFacts":["a"]})"));
   auto back = store_->LoadData<SaveData>("/partial.json", false);
