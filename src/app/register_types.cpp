@@ -1,7 +1,9 @@
 // The one place where every subsystem registers its types.
 #include "app/app.h"
 #include "Audio/audio_toolkit.h"
+#include "characters/characters.h"
 #include "foundation/foundation.h"
+#include "foundation/triggers.h"
 #include "persistence/persistence.h"
 #include "foundation/motion.h"
 #include "platform/animation/animation.h"
@@ -27,4 +29,6 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterAudioToolkitTypes(registry);
   RegisterSceneflowUiTypes(registry);
   RegisterNoteVisualTypes(registry);
+  RegisterTriggerTypes(registry);
+  RegisterCharacterTypes(registry);
 }

@@ -766,7 +766,9 @@ void NavAgent::Move(NavigationSystem& sys, float dt) {
   float speed = std::min(_speed, Vector2(velocity_.x, velocity_.y).Length() + _acceleration * dt);
   if (_autoBraking && _acceleration > 0) speed = std::min(speed, std::sqrt(2.0f * _acceleration * toGo));
   float step = std::min(speed * dt, toGo);
-  if (toGo - step < sys.Settings().cornerReached) step = toGo;
+  // The last step goes a hair past the stopping distance, so that the remaining
+  // distance reads as within it despite rounding, and the agent stands still.
+  if (toGo - step < sys.Settings().cornerReached) step = std::min(remaining, toGo + 1e-4f);
   Vector3 before = position_;
   while (step > 0 && !corners_.empty()) {
     Corner& c = corners_.front();
