@@ -98,3 +98,41 @@ void EventAfterEasing::OnFinished(bool isActive) {
   _event.Invoke();
   Owner().SetActive(_disableAfterwards);
 }
+
+void PlaceAgentAfterEasing(NavAgent* agent, bool easedIn) {
+  if (!agent) return;
+  agent->SetEnabled(true);
+  if (!easedIn || !agent->IsActiveAndEnabled() || agent->IsOnNavMesh()) return;
+  NavMeshHit hit;
+  if (NavMesh::SamplePosition(agent->GetTransform().Position(), hit, 0.1f, NavMesh::AllAreas))
+    agent->Warp(hit.position);
+}
+
+void EasingOnEnableForAgents::Awake() {
+  EasingOnEnable::Awake();
+  if (NavAgent* a = _agent.Get()) a->SetEnabled(false);
+}
+
+void EasingOnEnableForAgents::OnEnable() {
+  placement_ = OnEasingFinished.Subscribe([this](bool in) { PlaceAgentAfterEasing(_agent.Get(), in); });
+  EasingOnEnable::OnEnable();
+}
+
+void EasingOnEnableForAgents::OnDisable() {
+  placement_.Reset();
+  EasingOnEnable::OnDisable();
+}
+
+void AnimatorEasingListener::Awake() {
+  if (Animator* a = _animator.Get()) a->SetEnabled(false);
+}
+
+void AnimatorEasingListener::OnEasingFinished(bool) {
+  if (Animator* a = _animator.Get()) a->SetEnabled(true);
+}
+
+void NavMeshAgentEasingListener::Awake() {
+  if (NavAgent* a = _agent.Get()) a->SetEnabled(false);
+}
+
+void NavMeshAgentEasingListener::OnEasingFinished(bool isActive) { PlaceAgentAfterEasing(_agent.Get(), isActive); }

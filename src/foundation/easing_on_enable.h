@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "foundation/easing.h"
+#include "platform/animation/animation.h"
 #include "platform/content/content.h"
+#include "platform/navigation/navigation.h"
 
 // Told by the EasingOnEnable of its own object when an easing finished.
 class IEasingListener {
@@ -94,4 +96,48 @@ class EventAfterEasing : public Component {
  private:
   void OnFinished(bool isActive);
   Subscription subscription_;
+};
+
+// After an ease-in: switch the agent on and, when it is off the mesh but within
+// 0.1 of it, warp it onto the mesh. After an ease-out: switch it on only.
+void PlaceAgentAfterEasing(NavAgent* agent, bool easedIn);
+
+// The variant for characters with a navigation agent: the agent stays off until
+// the character has grown, and is then placed on the mesh.
+class EasingOnEnableForAgents : public EasingOnEnable {
+ public:
+  Ref<NavAgent> _agent;
+
+  template <class B>
+  static void Describe(B& t) {
+    EasingOnEnable::Describe(t);
+    t.Field("_agent", &EasingOnEnableForAgents::_agent);
+  }
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  Subscription placement_;
+};
+
+// Keeps an animation controller off until the first easing has finished.
+class AnimatorEasingListener : public Component, public IEasingListener {
+ public:
+  Ref<Animator> _animator;
+  template <class B>
+  static void Describe(B& t) { t.Field("_animator", &AnimatorEasingListener::_animator); }
+  void Awake() override;
+  void OnEasingFinished(bool isActive) override;
+};
+
+// Keeps a navigation agent off until an easing has finished, then places it.
+class NavMeshAgentEasingListener : public Component, public IEasingListener {
+ public:
+  Ref<NavAgent> _agent;
+  template <class B>
+  static void Describe(B& t) { t.Field("_agent", &NavMeshAgentEasingListener::_agent); }
+  void Awake() override;
+  void OnEasingFinished(bool isActive) override;
 };

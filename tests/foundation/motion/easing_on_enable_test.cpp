@@ -138,4 +138,33 @@ TEST_F(EasingOnEnableTest, EventAfterEasingFiresForItsDirection) {
   EXPECT_TRUE(Find("pop")->ActiveSelf());
 }
 
+TEST_F(EasingOnEnableTest, AgentsStayOffUntilGrownThenLandOnTheMesh) {
+  RegisterNavigationTypes(Registry());
+  RegisterAnimationTypes(Registry());
+  NavigationSystem nav;
+  GetEngine().AddSystem(&nav);
+  NavMesh::AddNavMeshData({NavPolygon{{{0, 0}, {0, 4}, {4, 4}, {4, 0}}, NavArea::Walkable}});
+  LoadScene(R"({ "objects": [
+      { "id": "near", "transform": { "position": [4.05, 2, 0] }, "components": [ { "type": "NavAgent" },
+          { "type": "EasingOnEnableForAgents", "fields": { "_randomOffset": 0, "_startsDisabled": false,
+              "_agent": "@near/NavAgent" } } ] },
+      { "id": "far", "transform": { "position": [5, 2, 0] }, "components": [ { "type": "NavAgent" },
+          { "type": "Animator" }, { "type": "AnimatorEasingListener", "fields": { "_animator": "@far/Animator" } },
+          { "type": "NavMeshAgentEasingListener", "fields": { "_agent": "@far/NavAgent" } },
+          { "type": "EasingOnEnable", "fields": { "_randomOffset": 0, "_startsDisabled": false } } ] } ] })");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  auto* nearAgent = FindComponent<NavAgent>("near");
+  auto* farAgent = FindComponent<NavAgent>("far");
+  EXPECT_FALSE(nearAgent->Enabled());
+  EXPECT_FALSE(farAgent->Enabled());
+  EXPECT_FALSE(FindComponent<Animator>("far")->Enabled());
+  Step(45);
+  EXPECT_TRUE(nearAgent->Enabled());
+  EXPECT_TRUE(farAgent->Enabled());
+  EXPECT_TRUE(FindComponent<Animator>("far")->Enabled());
+  EXPECT_NEAR(Find("near")->GetTransform().Position().x, 4.0f, 0.01f);  // warped onto the mesh
+  EXPECT_FLOAT_EQ(Find("far")->GetTransform().Position().x, 5.0f);  // too far: only switched on
+  GetEngine().RemoveSystem(&nav);
+}
+
 }  // namespace
