@@ -4,6 +4,7 @@
 #include "platform/device/device.h"
 #include "platform/localization/localization.h"
 #include "platform/audio/audio.h"
+#include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "platform/services/services.h"
 #include "platform/storage/storage.h"
@@ -100,6 +101,18 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
     ac.realDevice = !o.headless || o.Has("audio-device");
     if (o.headless && o.Has("audio-device")) ac.drainOnExitSeconds = 10;
     Keep(std::make_unique<AudioEngine>(context_.engine, ac));
+  }
+
+  // --- input: devices, actions, the --input script replayed through the synthetic device
+  {
+    InputSystemConfig ic;
+    ic.scriptPath = o.inputScript;
+    ic.logActions = o.Has("log-input");
+    ic.gameControllers = Window::Current() != nullptr;
+    InputEngineSystem* input = Keep(std::make_unique<InputEngineSystem>(context_.engine, ic));
+    if (Window* w = Window::Current())
+      input->KeepFeed(w->OnPlatformEvent.Subscribe(
+          [input, w](const SDL_Event& e) { input->FeedSdlEvent(e, w->Width(), w->Height()); }));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/animation/animation.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
+#include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
@@ -31,4 +32,5 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterNoteVisualTypes(registry);
   RegisterTriggerTypes(registry);
   RegisterCharacterTypes(registry);
+  RegisterPlatformInputTypes(registry);
 }

@@ -1,0 +1,228 @@
+#include "input/input_devices.h"
+
+#include <algorithm>
+
+#include "foundation/singleton.h"
+#include "input/input_hub.h"
+#include "platform/render/render.h"
+
+const char* InputDeviceCategoryName(InputDeviceCategory category) {
+  switch (category) {
+    case InputDeviceCategory::Unknown: return "Unknown";
+    case InputDeviceCategory::KeyboardMouse: return "KeyboardMouse";
+    case InputDeviceCategory::Touch: return "Touch";
+    case InputDeviceCategory::GamepadGeneric: return "GamepadGeneric";
+  }
+  return "Unknown";
+}
+
+// ---------------------------------------------------------------------------
+// InputDeviceHandler
+
+void InputDeviceHandler::Awake() {
+  if (InputActionAsset* asset = _inputMap.Get()) {
+    _pointerPosition = asset->FindAction("PointerPosition", true);
+    _uiPoint = asset->FindAction("Point", true);
+  }
+}
+
+void InputDeviceHandler::OnEnable() {
+  if (InputSystem* s = InputSystem::Current())
+    changeSub_ = s->OnActionChange.Subscribe(
+        [this](InputAction& action, InputActionChange change) { InputActionChangeCallback(action, change); });
+}
+
+void InputDeviceHandler::OnDisable() { changeSub_.Reset(); }
+
+void InputDeviceHandler::InputActionChangeCallback(InputAction& action, InputActionChange change) {
+  if (change != InputActionChange::ActionPerformed || !action.ActiveControl()) return;
+  // Pointer movement alone never changes the kind. Both pointer actions exist in
+  // more than one map ("Point" in "InGame" and "UI"), so they are told by name:
+  // comparing with the asset's first match alone would let mouse movement in the
+  // UI map switch a gamepad player to keyboard and mouse.
+  if (&action == _pointerPosition || &action == _uiPoint || action.Name() == "PointerPosition" ||
+      action.Name() == "Point")
+    return;
+  InputDeviceCategory kind = CategoryFor(action.ActiveDevice());
+  if (kind == CurrentCategory) return;
+  CurrentCategory = kind;
+  _current = kind;
+  OnInputDeviceChanged.Raise(kind);
+}
+
+InputDeviceCategory InputDeviceHandler::CategoryFor(const InputDevice* device) {
+  if (!device) return InputDeviceCategory::Unknown;
+  switch (device->Kind()) {
+    case InputDeviceKind::Keyboard:
+    case InputDeviceKind::Mouse: return InputDeviceCategory::KeyboardMouse;
+    case InputDeviceKind::Touchscreen: return InputDeviceCategory::Touch;
+    case InputDeviceKind::Gamepad: return InputDeviceCategory::GamepadGeneric;
+  }
+  return InputDeviceCategory::Unknown;
+}
+
+// ---------------------------------------------------------------------------
+// DeviceTypeGate
+
+void DeviceTypeGate::OnEnable() {
+  auto has = [](const std::vector<InputDeviceCategory>& list, InputDeviceCategory c) {
+    return std::find(list.begin(), list.end(), c) != list.end();
+  };
+  InputDeviceCategory now = InputDeviceHandler::CurrentCategory;
+  if (_allowed.empty() || !has(_allowed, now) || has(_notAllowed, now)) Disable();
+}
+
+void DeviceTypeGate::Disable() { Owner().SetActive(false); }
+
+// ---------------------------------------------------------------------------
+// InputActionRouter
+
+void InputActionRouter::OnEnable() {
+  _action = nullptr;
+  InputActionAsset* asset = _actionAsset.Get();
+  if (!asset) {
+    Log::Error("InputActionRouter on '" + Owner().Name() + "': _actionAsset is not set");
+    return;
+  }
+  _action = asset->FindAction(_actionName, true);
+  if (_action) sub_ = _action->OnPerformed.Subscribe([this](const InputActionContext& c) { OnPerformed(c); });
+}
+
+void InputActionRouter::OnDisable() { sub_.Reset(); }
+
+void InputActionRouter::OnPerformed(const InputActionContext&) { _onActionPerformed.Invoke(); }
+
+// ---------------------------------------------------------------------------
+// InputContinueDialogue
+
+void InputContinueDialogue::OnEnable() {
+  PlayerInput* binding = _playerInput.Get();
+  if (!binding) {
+    Log::Error("InputContinueDialogue on '" + Owner().Name() + "': _playerInput is not set");
+    return;
+  }
+  if (InputAction* a = binding->FindAction("ContinueDialogue"))
+    sub_ = a->OnPerformed.Subscribe([this](const InputActionContext& c) { ContinueDialogue(c); });
+}
+
+void InputContinueDialogue::OnDisable() {
+  if (!_isQuitting) sub_.Reset();
+}
+
+void InputContinueDialogue::ContinueDialogue(const InputActionContext&) {
+  if (GameEvent* e = _continueDialogue.Get()) e->Raise();
+}
+
+// ---------------------------------------------------------------------------
+// ListenToInput
+
+void ListenToInput::OnEnable() {
+  subs_.Clear();
+  _action = nullptr;
+  PlayerInput* binding = _playerInput.Get();
+  if (!binding)
+    if (Referencer* r = Referencer::Instance()) binding = r->Get<PlayerInput>();
+  if (!binding) return;
+  _action = binding->FindAction(_listenTo);
+  if (_action) subs_ += _action->OnPerformed.Subscribe([this](const InputActionContext& c) { EventOnInput(c); });
+  if (_alsoListenToTouchZoom) subs_ += InputHandler::OnTouchZoom.Subscribe([this](float d) { OnTouchZoomInput(d); });
+}
+
+void ListenToInput::OnDisable() { subs_.Clear(); }
+
+void ListenToInput::EventOnInput(const InputActionContext&) { RaiseEvent(); }
+void ListenToInput::OnTouchZoomInput(float) { RaiseEvent(); }
+
+void ListenToInput::RaiseEvent() {
+  // Once per activation: a second raise in the same notification finds us disabled.
+  if (!IsActiveAndEnabled()) return;
+  _event.Invoke();
+  SetEnabled(false);
+}
+
+// ---------------------------------------------------------------------------
+// ReloadLevelOnKey
+
+namespace {
+std::shared_ptr<AsyncLoad>& PendingReload() {
+  static std::shared_ptr<AsyncLoad> load;
+  return load;
+}
+}  // namespace
+
+bool ReloadLevelOnKey::ReloadInProgress() {
+  auto& p = PendingReload();
+  return p && !p->IsDone();
+}
+
+void ReloadLevelOnKey::OnEnable() {
+  _key.Enable();
+  auto reload = [this](const InputActionContext& c) { Reload(c); };
+  subs_ += _key.OnStarted.Subscribe(reload);
+  subs_ += _key.OnPerformed.Subscribe(reload);
+  subs_ += _key.OnCanceled.Subscribe(reload);
+}
+
+void ReloadLevelOnKey::OnDisable() {
+  // Unsubscribe first: disabling a held key cancels it, which is no reload request.
+  subs_.Clear();
+  _key.Disable();
+}
+
+void ReloadLevelOnKey::Reload(const InputActionContext&) {
+  Content* content = Content::Current();
+  if (!content || ReloadInProgress()) return;
+  PendingReload() = content->LoadSceneAsync(content->ActiveBuildIndex());
+}
+
+// ---------------------------------------------------------------------------
+// PlayerInputErrorWorkaround
+
+void PlayerInputErrorWorkaround::Start() { Input = GetComponent<PlayerInput>(); }
+
+void PlayerInputErrorWorkaround::OnEnable() {
+  // Clearing the asset on deactivation would leave input dead after the object
+  // comes back: give the binding its asset again.
+  PlayerInput* binding = Input.Get();
+  if (binding && !binding->Actions() && saved_) binding->SetActions(saved_.Get());
+  saved_.Reset();
+}
+
+void PlayerInputErrorWorkaround::OnDisable() {
+  PlayerInput* binding = Input.Get();
+  if (!binding) return;
+  if (binding->Actions()) saved_ = binding->Actions();
+  binding->SetActions(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// TouchBootstrapper
+
+void TouchBootstrapper::OnEnable() {
+  if (InputSystem* s = InputSystem::Current()) {
+    s->EnableTouchTracking();
+    tracking_ = true;
+  }
+}
+
+void TouchBootstrapper::OnDisable() {
+  if (!tracking_) return;
+  if (InputSystem* s = InputSystem::Current()) s->DisableTouchTracking();
+  tracking_ = false;
+}
+
+// ---------------------------------------------------------------------------
+
+void RegisterInputTypes(TypeRegistry& r) {
+  r.Add<InputData>("InputData");
+  r.Add<InputHandler>("InputHandler");
+  r.Add<InputState>("InputState");
+  r.Add<InputDeviceHandler>("InputDeviceHandler");
+  r.Add<DeviceTypeGate>("DeviceTypeGate");
+  r.Add<InputActionRouter>("InputActionRouter");
+  r.Add<InputContinueDialogue>("InputContinueDialogue");
+  r.Add<ListenToInput>("ListenToInput");
+  r.Add<ReloadLevelOnKey>("ReloadLevelOnKey");
+  r.Add<PlayerInputErrorWorkaround>("PlayerInputErrorWorkaround");
+  r.Add<TouchBootstrapper>("TouchBootstrapper");
+}
