@@ -185,7 +185,10 @@ bool RectTransform::RectangleContainsScreenPoint(const RectTransform& rect, Vect
 Canvas::~Canvas() { RemoveFrom(CanvasList(), this); }
 
 void Canvas::OnEnable() {
-  if (!GetComponent<RectTransform>()) Owner().AddComponent<RectTransform>();
+  // Adding the missing component here would change the component list while the
+  // engine walks it; the canvas still draws and hits, but is not sized to the screen.
+  if (!GetComponent<RectTransform>())
+    Log::Warning("Canvas on " + Owner().Name() + " has no RectTransform; it is not laid out");
   AddTo(CanvasList(), this);
 }
 void Canvas::OnDisable() { RemoveFrom(CanvasList(), this); }
