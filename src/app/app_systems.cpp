@@ -70,7 +70,8 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
   context_.engine.AddSystem(Keep(std::make_unique<NavigationSystem>()));
 
   // --- physics: the 2D and 3D contact worlds; they step in OnFixedStep
-  context_.engine.AddSystem(Keep(std::make_unique<PhysicsSystem>()));
+  PhysicsSystem* physics = Keep(std::make_unique<PhysicsSystem>());
+  context_.engine.AddSystem(physics);
 
   // --- localization: locales and string tables from <content>/strings
   {
@@ -113,6 +114,27 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
     if (Window* w = Window::Current())
       input->KeepFeed(w->OnPlatformEvent.Subscribe(
           [input, w](const SDL_Event& e) { input->FeedSdlEvent(e, w->Width(), w->Height()); }));
+  }
+
+  // --- physics taps: a press of the left mouse button or a finger that begins and
+  // ends on the same collider (through the main camera) reaches that object's
+  // components as OnColliderTapped
+  if (InputSystem* input = InputSystem::Current()) {
+    struct TapFeed {
+      Subscription events;
+    };
+    auto feed = std::make_unique<TapFeed>();
+    feed->events = input->OnEvent.Subscribe([physics](const InputEvent& e) {
+      bool mouse = e.type == InputEventType::MouseButton && e.control == "left" && !e.fromTouch;
+      bool touch = e.type == InputEventType::Touch && e.finger == 0 && e.phase != TouchPhase::Moved;
+      Camera* camera = Camera::Main();
+      if ((!mouse && !touch) || !camera) return;
+      bool down = mouse ? e.pressed : e.phase == TouchPhase::Began;
+      Ray ray = camera->ScreenPointToRay(Vector3{e.position.x, e.position.y, 0});
+      if (down) physics->PointerPressed(ray);
+      else physics->PointerReleased(ray);
+    });
+    Keep(std::move(feed));
   }
 }
 
