@@ -9,6 +9,7 @@
 #include "platform/animation/animation.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
+#include "input/input_devices.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "platform/text/text.h"
@@ -33,4 +34,5 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterTriggerTypes(registry);
   RegisterCharacterTypes(registry);
   RegisterPlatformInputTypes(registry);
+  RegisterInputTypes(registry);
 }

@@ -732,10 +732,12 @@ void InputSystem::Process(const InputEvent& e) {
       } else if (e.control == "leftTrigger" || e.control == "rightTrigger") {
         SetControl(*pad->Control(e.control), {std::clamp(e.value, 0.0f, 1.0f), 0}, changed);
       } else {
-        bool left = e.control == "leftX" || e.control == "leftY";
+        bool left = e.control == "leftX" || e.control == "leftY" || e.control == "leftStick";
         Vector2& raw = left ? pad->rawLeftStick_ : pad->rawRightStick_;
         if (e.control == "leftX" || e.control == "rightX") raw.x = std::clamp(e.value, -1.0f, 1.0f);
         else if (e.control == "leftY" || e.control == "rightY") raw.y = std::clamp(e.value, -1.0f, 1.0f);
+        else if (e.control == "leftStick" || e.control == "rightStick")
+          raw = {std::clamp(e.position.x, -1.0f, 1.0f), std::clamp(e.position.y, -1.0f, 1.0f)};
         else break;
         SetControl(*pad->Control(left ? "leftStick" : "rightStick"), DeadZone(raw), changed);
       }

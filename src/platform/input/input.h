@@ -110,7 +110,8 @@ enum class InputEventType {
   MouseWheel,     // position = scroll delta (x right, y away from the user)
   Touch,          // finger, phase, position
   GamepadButton,  // deviceId, control = button name, pressed
-  GamepadAxis,    // deviceId, control = "leftX", "leftY", "rightX", "rightY", "leftTrigger", "rightTrigger", value
+  GamepadAxis,    // deviceId, control = "leftX", "leftY", "rightX", "rightY", "leftTrigger", "rightTrigger", value;
+                  // or control = "leftStick" / "rightStick" with both axes in position
   DeviceAdded,    // a game controller was connected (deviceId, name)
   DeviceRemoved,  // a game controller went away (deviceId)
 };
@@ -434,7 +435,7 @@ class SyntheticInput {
   // Gamepad events go to the synthetic controller, connected on first use.
   void GamepadButton(const std::string& button, bool down);
   void GamepadAxis(const std::string& axis, float value);  // "leftX", "leftY" (up positive), ...
-  void GamepadStick(const std::string& stick, Vector2 value);  // "leftStick" or "rightStick"
+  void GamepadStick(const std::string& stick, Vector2 value);  // "leftStick" or "rightStick", both axes at once
   void Queue(InputEvent e) { system_.QueueEvent(std::move(e)); }
   static constexpr int kGamepadId = 1000;
 

@@ -80,9 +80,14 @@ void SyntheticInput::GamepadAxis(const std::string& axis, float value) {
 }
 
 void SyntheticInput::GamepadStick(const std::string& stick, Vector2 value) {
-  std::string side = stick == "rightStick" ? "right" : "left";
-  GamepadAxis(side + "X", value.x);
-  GamepadAxis(side + "Y", value.y);
+  // Both axes in one event: two events would pass through a value in between.
+  EnsureGamepad();
+  InputEvent e;
+  e.type = InputEventType::GamepadAxis;
+  e.deviceId = kGamepadId;
+  e.control = stick == "rightStick" ? "rightStick" : "leftStick";
+  e.position = value;
+  Queue(std::move(e));
 }
 
 // ---------------------------------------------------------------------------
