@@ -124,6 +124,34 @@ TEST_F(CharacterTest, FleeingFromSwimmingUndoesTheSwimmingSettingsOnce) {
   EXPECT_FALSE(anim->GetBool("walking"));
 }
 
+TEST_F(CharacterTest, StuckSwimmerIsNudgedAndArrivalIsReportedOnce) {
+  NavMesh::AddNavMeshData({TestQuad(0, 0, 20, 10, NavArea::Water)});
+  CharacterMovement* m = Spawn("frog", 2, 5, R"({"_speed": 3, "_areaMask": 9})");
+  EventLog log(m);
+  m->SetNewState(m->MakeState<MovementState_Swimming>());
+  m->MoveCharacterTo(Vector3{15, 5, 0});
+  Step(10);
+  int found = log.setDestination;
+  NavAgent* agent = m->GetAgent();
+  agent->SetIsStopped(true);  // held in place with a path: stuck
+  Vector3 before = m->GetTransform().Position();
+  Step(16);
+  EXPECT_GT(Vector3::Distance(m->GetTransform().Position(), before), 0.004f) << "nudged off the nearest edge";
+  Step(2);
+  EXPECT_EQ(log.setDestination, found + 1) << "and re-pathed to the same point";
+  EXPECT_NEAR(agent->PathEndPosition().x, 15, 1e-3);
+
+  agent->SetIsStopped(false);
+  ASSERT_GT(StepUntil([&] { return log.reached > 0; }), 0);
+  Vector3 cached = m->GetCachedVelocity();
+  Step(30);
+  EXPECT_EQ(log.reached, 1) << "one report per arrival";
+  EXPECT_TRUE(Is<MovementState_Swimming>(m)) << "a swimmer stays swimming";
+  EXPECT_GT(cached.SqrLength(), 0.0f) << "the last velocity is kept";
+  EXPECT_EQ(m->GetCachedVelocity(), cached);
+  EXPECT_FALSE(FindComponent<Animator>("frog")->GetBool("walking"));
+}
+
 TEST_F(CharacterTest, DeepSleepIgnoresOrdersUntilTheJourneyStarts) {
   NavMesh::AddNavMeshData({TestQuad(0, 0, 10, 10)});
   CharacterMovement* m = Spawn("frog", 1, 5);

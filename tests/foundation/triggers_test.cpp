@@ -73,6 +73,21 @@ TEST_F(TriggerTest, ExitRelayThatDeactivatesItselfStillHearsTheExit) {
   EXPECT_FALSE(Find("relay")->ActiveSelf());
 }
 
+TEST_F(TriggerTest, SolidContactsFireCollisionRelays) {
+  LoadScene(R"({"objects": [
+    {"id": "relay", "transform": {"position": [5, 0, 0]}, "components": [
+      {"type": "BoxCollider2D", "fields": {"_size": [2, 2]}},
+      {"type": "RaiseEventOnCollision2D", "fields": {"_collisionType": "CollisionExit"}}]},
+    {"id": "frog", "tag": "Player", "components": [
+      {"type": "Rigidbody2D", "fields": {"_bodyType": "Kinematic"}}, {"type": "CircleCollider2D"}]}]})");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  std::vector<Rigidbody2D*> got;
+  Subscription s = FindComponent<RaiseEventOnCollision2D>("relay")->_event.AddListener([&](Rigidbody2D* b) { got.push_back(b); });
+  Visit();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], FindComponent<Rigidbody2D>("frog"));
+}
+
 TEST_F(TriggerTest, TriggerZonePassesContactsOnAndTheDummyDoesNot) {
   LoadScene(R"({"objects": [
     {"id": "zone", "transform": {"position": [5, 0, 0]}, "components": [

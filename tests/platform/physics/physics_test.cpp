@@ -58,6 +58,33 @@ TEST_F(PhysicsTest, TriggerEnterAndExitReachBothSidesOnce) {
   EXPECT_EQ(LogOf("ball")->events, (Events{"enter zone", "exit zone"}));
 }
 
+TEST_F(PhysicsTest, ContactsReachTheRigidbodysObjectAndSolidPairsCollide) {
+  LoadScene(R"({"objects": [
+    {"id": "wall", "transform": {"position": [5, 0, 0]},
+     "components": [{"type": "BoxCollider", "fields": {"_size": [2, 2, 2]}}]},
+    {"id": "zone", "transform": {"position": [5, 5, 0]},
+     "components": [{"type": "BoxCollider", "fields": {"_isTrigger": true, "_size": [2, 2, 2]}}, {"type": "ContactLog"}]},
+    {"id": "frog", "components": [{"type": "Rigidbody", "fields": {"_isKinematic": true}}, {"type": "ContactLog"}]},
+    {"id": "feet", "parent": "frog", "components": [{"type": "SphereCollider"}, {"type": "ContactLog"}]}]})");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  auto* feet = FindComponent<SphereCollider>("feet");
+  EXPECT_EQ(feet->AttachedRigidbody(), FindComponent<Rigidbody>("frog"));
+  std::vector<std::string> hits;
+  Subscription in = feet->OnCollisionEnter.Subscribe([&](ColliderBase& c) { hits.push_back("in " + c.Owner().Name()); });
+  Subscription out = feet->OnCollisionExit.Subscribe([&](ColliderBase& c) { hits.push_back("out " + c.Owner().Name()); });
+  MoveTo("frog", 5, 5);
+  Step(2);
+  EXPECT_EQ(LogOf("feet")->events, (Events{"enter zone"}));
+  EXPECT_EQ(LogOf("frog")->events, (Events{"enter zone"})) << "the rigidbody's object hears its child's contacts";
+  MoveTo("frog", 4.2f, 0);
+  Step(2);
+  MoveTo("frog", 0, 0);
+  Step(2);
+  EXPECT_EQ(hits, (std::vector<std::string>{"in wall", "out wall"}));
+  EXPECT_EQ(LogOf("feet")->events, (Events{"enter zone", "exit zone"}));
+  EXPECT_NEAR(Find("frog")->GetTransform().Position().x, 0, 1e-6) << "a kinematic body goes where it is put";
+}
+
 TEST_F(PhysicsTest, TwoStaticCollidersNeverTouch) {
   LoadZoneAndBall(false);
   MoveTo("ball", 5);
