@@ -33,11 +33,12 @@ std::string TempDir(const std::string& name) {
 
 TEST(Headless, SameContentAndInputGiveTheSameLogByteForByte) {
   std::string dir = TempDir("determinism");
-  std::string common = "--headless --frames 240 --fixed-dt 0.0166667 ";
+  std::string common =
+      "--headless --frames 240 --fixed-dt 0.0166667 --input content/input/demo_script.json --log-input ";
   ASSERT_EQ(RunGame(common + "--data-dir " + dir + "/a --log " + dir + "/a.log"), 0);
   ASSERT_EQ(RunGame(common + "--data-dir " + dir + "/b --log " + dir + "/b.log"), 0);
   std::string a = Slurp(dir + "/a.log"), b = Slurp(dir + "/b.log");
-  EXPECT_FALSE(a.empty());
+  EXPECT_NE(a.find("Input performed: "), std::string::npos) << a;
   EXPECT_EQ(a, b);
   std::filesystem::remove_all(dir);
 }
