@@ -88,10 +88,12 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
     context_.engine.AddSystem(device);
   }
 
-  // --- ui: canvas layout after LateUpdate, drawn as a render overlay
+  // --- ui: canvas layout after LateUpdate, drawn as a render overlay; input fed to the event system
   {
     UiSystem* ui = Keep(std::make_unique<UiSystem>());
     context_.engine.AddSystem(ui);
+    // Pointer, navigation, submit and cancel from the input system (joined on its first frame).
+    context_.engine.AddSystem(Keep(std::make_unique<UiInputModule>()));
   }
 
   // --- audio: the mixer on the SDL output in a window (and headless with

@@ -847,6 +847,44 @@ class UiSystem final : public EngineSystem {
   Subscription overlay_;
 };
 
+// Feeds the current event system from the input system: mouse and touch device
+// events become pointer calls in every action map (mouse pointer 0, finger n
+// pointer n + 1), and the "UI" map's "Navigate", "Submit" and "Cancel" actions,
+// while the player binding has that map on, become Move (repeated while held),
+// Submit and Cancel.
+struct UiInputConfig {
+  std::string actionMap = "UI";  // the map whose actions navigate
+  float moveDeadZone = 0.5f;     // stick deflection below which Navigate is at rest
+  float repeatDelay = 0.5f;      // seconds (unscaled) before a held direction repeats
+  float repeatRate = 0.1f;       // seconds between repeats
+};
+
+class InputAction;
+class InputSystem;
+enum class InputActionChange;
+
+class UiInputModule final : public EngineSystem {
+ public:
+  explicit UiInputModule(UiInputConfig config = {});
+  ~UiInputModule() override;
+  int Order() const override { return -60; }  // joins before the input system's first update
+  void OnPollEvents() override;
+  void OnAfterUpdate() override;
+
+  // Joins an input system now (the module joins InputSystem::Current() by itself).
+  void Attach(InputSystem& system);
+  MoveDirection HeldDirection() const { return held_; }
+
+ private:
+  void OnAction(InputAction& action, InputActionChange change);
+  void Navigate(Vector2 v);
+  UiInputConfig config_;
+  InputSystem* system_ = nullptr;
+  SubscriptionSet subs_;
+  MoveDirection held_ = MoveDirection::None;
+  double nextRepeat_ = 0;
+};
+
 void RegisterUiTypes(TypeRegistry& registry);
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/input.h"
 #include "support/game_test.h"
 
 namespace {
@@ -459,6 +460,76 @@ TEST_F(UiTest, VerticalLayoutStacksChildrenFromTheTop) {
   EXPECT_EQ(c1[1], (Vector3{305, 480, 0}));  // top-left of the first child: 20 below the top, 5 in
   EXPECT_EQ(c2[1], (Vector3{305, 440, 0}));  // 30 + 10 further down
   EXPECT_EQ(FindComponent<RectTransform>("skip")->Size(), (Vector2{100, 100}));
+}
+
+TEST_F(UiTest, InputModuleFeedsNavigationSubmitCancelAndPointers) {
+  Load(Grid());
+  InputSystem input;
+  SyntheticInput synth(input);
+  InputActionMap ui("UI");
+  ui.AddAction("Navigate", InputActionType::Value, InputValueType::Vector2).AddBinding("Gamepad/leftStick");
+  ui.AddAction("Submit", InputActionType::Button).AddBinding("Keyboard/enter");
+  ui.AddAction("Cancel", InputActionType::Button).AddBinding("Keyboard/escape");
+  InputActionMap inGame("InGame");
+  inGame.AddAction("Submit", InputActionType::Button).AddBinding("Keyboard/space");
+  ui.Enable();
+  inGame.Enable();
+  UiInputModule module;
+  GetEngine().AddSystem(&module);
+  module.Attach(input);
+  auto update = [&] { input.Update(Time::UnscaledTime()); };
+  std::vector<std::string> log;
+  Find("c")->AddComponent<Recorder>()->log = &log;
+  int clicksC = 0;
+  auto sub = FindComponent<Button>("c")->_onClick.AddListener([&] { ++clicksC; });
+
+  Select("a");
+  synth.GamepadStick("leftStick", {1, 0});
+  update();
+  EXPECT_EQ(Selected(), "b");  // a push moves at once
+  Step(20);
+  EXPECT_EQ(Selected(), "b");  // held: no repeat before 0.5 s
+  Step(12);
+  EXPECT_EQ(Selected(), "c");  // then it repeats
+  synth.GamepadStick("leftStick", {0, 0});
+  update();
+  EXPECT_EQ(module.HeldDirection(), MoveDirection::None);
+  synth.GamepadStick("leftStick", {0, -0.3f});  // inside the dead zone
+  update();
+  EXPECT_EQ(Selected(), "c");
+
+  synth.Key("space", true);  // a "Submit" of another map does nothing here
+  update();
+  synth.Key("enter", true);
+  update();
+  synth.Key("enter", false);
+  synth.Key("escape", true);
+  update();
+  synth.Key("escape", false);
+  ui.Disable();  // the player binding switched the map off: keys no longer reach the selection
+  synth.Key("enter", true);
+  update();
+  EXPECT_EQ(clicksC, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"c:select", "c:submit", "c:cancel"}));
+
+  // The mouse is pointer 0; a finger is pointer finger + 1 and leaves when lifted.
+  const Vector2 onA{200, 400}, onC{600, 400};
+  int clicksA = 0;
+  auto subA = FindComponent<Button>("a")->_onClick.AddListener([&] { ++clicksA; });
+  synth.MouseMove(onA);
+  synth.MouseButton("left", true, onA);
+  synth.MouseButton("left", false, onA);
+  update();
+  EXPECT_EQ(clicksA, 1);
+  EXPECT_EQ(Selected(), "a");
+  log.clear();
+  synth.Touch(0, TouchPhase::Began, onC);
+  synth.Touch(0, TouchPhase::Ended, onC);
+  update();
+  EXPECT_EQ(clicksC, 2);
+  EXPECT_FALSE(Events().IsPointerOverGameObject(1));
+  EXPECT_EQ(log, (std::vector<std::string>{"c:enter", "c:select", "c:up", "c:click", "c:exit"}));
+  GetEngine().RemoveSystem(&module);
 }
 
 }  // namespace
