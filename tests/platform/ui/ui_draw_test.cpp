@@ -105,4 +105,32 @@ TEST_F(UiDrawTest, WorldCanvasMapsThroughItsCamera) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(UiDrawTest, CameraCanvasCoversTheCameraView) {
+  LoadScene(R"({ "objects": [
+      { "id": "cam", "tag": "MainCamera", "transform": { "position": [3, 1, -10] },
+        "components": [ { "type": "Camera", "fields": { "_orthographicSize": 4.5, "_backgroundColor": [0, 0, 0, 1] } } ] },
+      { "id": "canvas", "components": [ { "type": "RectTransform" },
+          { "type": "Canvas", "fields": { "_renderMode": "ScreenSpaceCamera", "_worldCamera": "@cam/Camera",
+              "_planeDistance": 5 } } ] },
+      { "id": "dot", "parent": "canvas", "components": [
+          { "type": "RectTransform", "fields": { "_anchoredPosition": [40, 0], "_sizeDelta": [20, 20] } },
+          { "type": "Image", "fields": { "_color": [0, 1, 0, 1] } } ] } ] })");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  Step();
+  // Canvas units are screen pixels; the canvas sits on the camera's plane 5 units ahead.
+  auto* canvasRect = FindComponent<RectTransform>("canvas");
+  EXPECT_EQ(canvasRect->Size(), (Vector2{160, 90}));
+  Vector3 c = Find("canvas")->GetTransform().Position();
+  EXPECT_NEAR(c.x, 3, 1e-4f);
+  EXPECT_NEAR(c.y, 1, 1e-4f);
+  EXPECT_NEAR(c.z, -5, 1e-4f);
+  auto hits = UiRaycastAll({120, 45});
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].gameObject, Find("dot"));
+  EXPECT_TRUE(UiRaycastAll({100, 45}).empty());
+  Draw();
+  EXPECT_EQ(Green(Pixel(120, 45)), 255);
+  EXPECT_EQ(Green(Pixel(100, 45)), 0);
+}
+
 }  // namespace
