@@ -1,6 +1,7 @@
 #include "input/input_hub.h"
 
 #include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -191,8 +192,12 @@ void InputState::ChangeState(InputState* newState) {
 }
 
 bool InputState::PointerIsUIHit(Vector2 position) const {
-  if (!Raycast()) return false;
-  std::vector<bool> hits = Raycast()(position);
+  std::vector<bool> hits;
+  if (Raycast()) {
+    hits = Raycast()(position);
+  } else {
+    for (const RaycastResult& r : UiRaycastAll(position)) hits.push_back(r.IsValid());
+  }
   for (bool valid : hits)
     if (valid) return true;
   return false;

@@ -114,8 +114,8 @@ class InputState : public Component {
   // True when the screen position lies over a user-interface element.
   bool PointerIsUIHit(Vector2 position) const;
 
-  // The UI raycast used by PointerIsUIHit: every hit at a screen point, each with
-  // its validity. Until the UI toolkit provides one, nothing is ever hit.
+  // Replaces the UI raycast used by PointerIsUIHit (every hit at a screen point,
+  // each with its validity); null restores the interface toolkit's raycast.
   using UIRaycast = std::function<std::vector<bool>(Vector2)>;
   static void SetUIRaycast(UIRaycast raycast);
 

@@ -9,6 +9,7 @@
 #include "input/input_hub.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
+#include "platform/ui/ui.h"
 #include "support/game_test.h"
 
 namespace {
@@ -67,6 +68,7 @@ class InputHubTest : public GameTest {
     RegisterRenderTypes(Registry());
     RegisterPlatformInputTypes(Registry());
     RegisterInputTypes(Registry());
+    RegisterUiTypes(Registry());
     Registry().Add<ProbeState>("ProbeState");
     GameTest::SetUp();
     g_journal = &journal;
@@ -295,12 +297,29 @@ TEST_F(InputHubTest, OnlyTheActiveStateHearsPressesAndSwitchingOverlaps) {
 TEST_F(InputHubTest, PointerIsUIHitAsksTheUIRaycast) {
   LoadHub();
   auto* state = Find("Default")->GetComponent<ProbeState>();
-  EXPECT_FALSE(state->PointerIsUIHit({5, 5})) << "no UI raycast: nothing is hit";
+  EXPECT_FALSE(state->PointerIsUIHit({5, 5})) << "no interface in the scene: nothing is hit";
   InputState::SetUIRaycast([](Vector2 p) { return p.x < 100 ? std::vector<bool>{false, true} : std::vector<bool>{false}; });
   EXPECT_TRUE(state->PointerIsUIHit({5, 5}));
   EXPECT_FALSE(state->PointerIsUIHit({500, 5})) << "only invalid hits";
   InputState::SetUIRaycast([](Vector2) { return std::vector<bool>{}; });
   EXPECT_FALSE(state->PointerIsUIHit({5, 5}));
+}
+
+TEST_F(InputHubTest, PointerIsUIHitSeesTheInterface) {
+  UiConfig config;
+  config.screenSize = {1280, 720};
+  UiSystem ui(config);
+  GetEngine().AddSystem(&ui);
+  LoadHub();
+  LoadScene(R"({"objects": [
+    {"id": "canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}]},
+    {"id": "panel", "parent": "canvas", "components": [
+      {"type": "RectTransform", "fields": {"_sizeDelta": [100, 100]}}, {"type": "Image"}]}]})");
+  Step();
+  auto* state = Find("Default")->GetComponent<ProbeState>();
+  EXPECT_TRUE(state->PointerIsUIHit({640, 360}));
+  EXPECT_FALSE(state->PointerIsUIHit({10, 10}));
+  GetEngine().RemoveSystem(&ui);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/input/input.h"
+#include "platform/ui/ui.h"
 #include "support/game_test.h"
 
 namespace {
@@ -102,6 +103,64 @@ TEST_F(PlayerInputTest, HoldUsesTheShippedDefaultHoldTimeThroughTheFrameClock) {
   EXPECT_EQ(performed, 0);
   StepSeconds(0.05f);
   EXPECT_EQ(performed, 1);
+}
+
+// A selectable stand-in that writes down the navigation it receives.
+class NavProbe : public Component, public IMoveHandler, public ISubmitHandler, public ICancelHandler {
+ public:
+  std::string seen;
+  void OnMove(AxisEventData& e) override { seen += "move" + std::to_string(static_cast<int>(e.moveDir)) + ";"; }
+  void OnSubmit(BaseEventData&) override { seen += "submit;"; }
+  void OnCancel(BaseEventData&) override { seen += "cancel;"; }
+};
+
+TEST_F(PlayerInputTest, TheUIMapDrivesTheEventSystem) {
+  SceneObject* o = SceneObject::Create("EventSystem");
+  auto* es = o->AddComponent<EventSystem>();
+  auto* probe = SceneObject::Create("Button")->AddComponent<NavProbe>();
+
+  // Pointers come from the devices whatever the map: the mouse is 0, finger n is n + 1.
+  Device().MouseMove({40, 50});
+  Device().Touch(1, TouchPhase::Began, {70, 80});
+  Step();
+  ASSERT_NE(es->Pointer(0), nullptr);
+  EXPECT_EQ(es->Pointer(0)->position, (Vector2{40, 50}));
+  ASSERT_NE(es->Pointer(2), nullptr);
+  EXPECT_EQ(es->Pointer(2)->position, (Vector2{70, 80}));
+  es->SetSelectedGameObject(&probe->Owner());  // a press on nothing cleared the selection
+
+  // Navigation only in the UI map.
+  Device().Key("enter", true);
+  Step();
+  Device().Key("enter", false);
+  Step();
+  EXPECT_EQ(probe->seen, "");
+  binding->SwitchCurrentActionMap("UI");
+  Device().Key("enter", true);
+  Step();
+  Device().Key("enter", false);
+  Device().Key("escape", true);
+  Step();
+  Device().Key("escape", false);
+  EXPECT_EQ(probe->seen, "submit;cancel;");
+  probe->seen.clear();
+
+  // A held direction moves once, again after 0.5 s, then every 0.1 s.
+  Device().GamepadStick("leftStick", {0, -1});
+  Step();
+  EXPECT_EQ(probe->seen, "move3;");
+  StepSeconds(0.45f);
+  EXPECT_EQ(probe->seen, "move3;");
+  StepSeconds(0.1f);
+  EXPECT_EQ(probe->seen, "move3;move3;");
+  StepSeconds(0.2f);
+  EXPECT_EQ(probe->seen, "move3;move3;move3;move3;");
+  Device().GamepadStick("leftStick", {0, 0});
+  Step();
+  StepSeconds(1);
+  Device().GamepadStick("leftStick", {1, 0});
+  Step();
+  EXPECT_EQ(probe->seen, "move3;move3;move3;move3;move2;");
 }
 
 // ---------------------------------------------------------------------------
