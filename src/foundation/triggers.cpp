@@ -8,6 +8,8 @@ void TriggerZone::OnTriggerExit(Collider& other) {
 }
 
 // ---------------------------------------------------------------------------
+using CollisionType = RaiseEventOnCollision::CollisionType;
+
 void RaiseEventOnCollision::OnEnable() {
   collisions_.Clear();
   for (Collider* c : Owner().GetComponents<Collider>()) {

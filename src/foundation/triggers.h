@@ -26,20 +26,13 @@ class DummyTriggerZone : public TriggerZone {
   void OnTriggerExit(Collider&) override {}
 };
 
-enum class CollisionType { TriggerEnter = 0, TriggerExit = 1, CollisionEnter = 2, CollisionExit = 3 };
-template <>
-struct EnumNames<CollisionType> {
-  static constexpr bool defined = true;
-  static constexpr std::pair<const char*, int> names[] = {
-      {"TriggerEnter", 0}, {"TriggerExit", 1}, {"CollisionEnter", 2}, {"CollisionExit", 3}};
-};
-
 // Invokes `_event` with the other body's rigidbody when a contact of
 // `_collisionType` comes from a body tagged `_tagMask`. Contacts of the other
 // kinds leave the relay alone (so an exit relay that deactivates itself still
 // waits for its exit).
 class RaiseEventOnCollision : public Component {
  public:
+  enum class CollisionType { TriggerEnter = 0, TriggerExit = 1, CollisionEnter = 2, CollisionExit = 3 };
   CollisionType _collisionType = CollisionType::TriggerEnter;
   std::string _tagMask = "Player";
   bool _disableAfterEvent = false;
@@ -62,8 +55,17 @@ class RaiseEventOnCollision : public Component {
   SubscriptionSet collisions_;
 };
 
+template <>
+struct EnumNames<RaiseEventOnCollision::CollisionType> {
+  static constexpr bool defined = true;
+  static constexpr std::pair<const char*, int> names[] = {
+      {"TriggerEnter", 0}, {"TriggerExit", 1}, {"CollisionEnter", 2}, {"CollisionExit", 3}};
+};
+
+// The same relay for 2D physics (the same four contact kinds).
 class RaiseEventOnCollision2D : public Component {
  public:
+  using CollisionType = RaiseEventOnCollision::CollisionType;
   CollisionType _collisionType = CollisionType::TriggerEnter;
   std::string _tagMask = "Player";
   bool _disableAfterEvent = false;
