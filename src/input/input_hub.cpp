@@ -56,9 +56,22 @@ void InputHandler::OnEnable() {
       if (InputAction* a = binding->FindAction(name))
         subscriptions_ += (a->*which).Subscribe([this, handler](const InputActionContext& c) { (this->*handler)(c); });
     };
-    // The position handler first: states that read InputData in their own
-    // position handler see the new point.
-    on("PointerPosition", &InputAction::OnPerformed, &InputHandler::OnMousePosition);
+    // States read InputData in their own "PointerPosition" handlers, so the hub's
+    // must run first. Subscribing first is not enough: a state left active while
+    // the hub was off for a load keeps its older subscription. The input system's
+    // change notification runs before every action's own handlers.
+    if (InputAction* position = binding->FindAction("PointerPosition"); position && InputSystem::Current())
+      subscriptions_ += InputSystem::Current()->OnActionChange.Subscribe(
+          [this, position](InputAction& a, InputActionChange change) {
+            if (&a != position || change != InputActionChange::ActionPerformed) return;
+            InputActionContext c;
+            c.action = &a;
+            c.phase = InputActionPhase::Performed;
+            c.control = a.ActiveControl();
+            c.device = a.ActiveDevice();
+            c.value = a.ReadVector2();
+            OnMousePosition(c);
+          });
     on("PointerDown", &InputAction::OnPerformed, &InputHandler::PointerDown);
     on("PointerUp", &InputAction::OnPerformed, &InputHandler::PointerUp);
     on("OpenDiary", &InputAction::OnPerformed, &InputHandler::OpenDiary);

@@ -29,6 +29,18 @@ class ProbeState : public InputState {
   }
   void OnPointerDown(const InputActionContext&) override { Note("down"); }
   void OnPointerUp(const InputActionContext&) override { Note("up"); }
+  // Like the pointer states: reads InputData in its own "PointerPosition" handler.
+  void Subscribe() override {
+    InputState::Subscribe();
+    if (InputAction* a = _playerInput->FindAction("PointerPosition"))
+      positionSub_ = a->OnPerformed.Subscribe([this](auto&) { seenPoint = _inputData->PointerScreenPoint; });
+  }
+  void Unsubscribe() override {
+    positionSub_.Reset();
+    InputState::Unsubscribe();
+  }
+  Vector2 seenPoint;
+  Subscription positionSub_;
   void Note(const std::string& what) {
     if (g_journal) g_journal->push_back(Owner().Name() + ":" + what);
   }
@@ -157,6 +169,21 @@ TEST_F(InputHubTest, PointerPositionLandsOnTheGroundPlaneAtAnyCameraDepth) {
   Step();
   EXPECT_NEAR(data->PointerWorldPoint.y, 1.0f, 1e-4);
   EXPECT_NEAR(data->PointerWorldPoint.z, 0.0f, 1e-5);
+}
+
+TEST_F(InputHubTest, StatesSeeTheNewPointerEvenAfterTheHubWasOffForALoad) {
+  LoadHub();
+  auto* state = Find("Default")->GetComponent<ProbeState>();
+  Device().MouseMove({10, 20});
+  Step();
+  EXPECT_EQ(state->seenPoint, (Vector2{10, 20}));
+  // The default state stays active while the hub is off; its subscription is now the older one.
+  hub->Owner().SetActive(false);
+  hub->Owner().SetActive(true);
+  ASSERT_TRUE(Active("Default"));
+  Device().MouseMove({30, 40});
+  Step();
+  EXPECT_EQ(state->seenPoint, (Vector2{30, 40}));
 }
 
 // ---------------------------------------------------------------------------
@@ -450,11 +477,13 @@ TEST_F(InputHubTest, RouterContinueRelayAndOneShotListener) {
 TEST_F(InputHubTest, ReloadKeyRequestsThreeTimesButLoadsOnce) {
   GetContent().LoadBuildList();
   LoadHub(1);
-  SceneObject* o = SceneObject::Create("Reloader");
-  o->SetActive(false);
-  auto* reload = o->AddComponent<ReloadLevelOnKey>();
-  ASSERT_TRUE(reload->_key.AddBinding("Keyboard/f5"));
-  o->SetActive(true);
+  LoadScene(R"({"objects": [{"id": "reloader", "name": "Reloader", "components": [
+    {"type": "ReloadLevelOnKey", "fields": {"_key": {"type": "Button", "bindings": ["Keyboard/f5"]}}}]}]})");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  auto* reload = FindComponent<ReloadLevelOnKey>("Reloader");
+  ASSERT_EQ(reload->_key.Bindings().size(), 1u);
+  EXPECT_EQ(reload->_key.Name(), "Reload");
+  GetEngine().SetActiveScene(Find("Input")->GetScene());  // the level is still the active scene
   int loads = 0;
   auto s = GetContent().OnSceneLoaded.Subscribe([&](Scene&) { ++loads; });
   Device().Key("f5", true);

@@ -177,5 +177,7 @@ bool FieldTraits<std::shared_ptr<InputActionMap>>::Read(const ContentValue& v, s
 bool FieldTraits<InputAction>::Read(const ContentValue& v, InputAction& out, LoadContext& ctx) {
   ErrorFn error = [&](const std::string& m) { ctx.Error(m); };
   Json j = Json::parse(v.Dump(), nullptr, false);
+  // A component's own action may go unnamed: it keeps the name its field gives it.
+  if (j.is_object() && !j.contains("name")) j["name"] = out.Name().empty() ? "Action" : out.Name();
   return ReadAction(j, out, error);
 }
