@@ -313,6 +313,9 @@ void InputAction::ResetState() {
   value_ = {};
   pressed_ = false;
   activeBinding_ = -1;
+  // A disabled action may outlive the devices (and the system) it last heard from.
+  activeControl_ = nullptr;
+  activeDevice_ = nullptr;
 }
 
 bool InputAction::WasPerformedThisFrame() const {
