@@ -51,12 +51,6 @@ NavBuildPolygon ToBuild(const NavPolygon& p) {
   for (auto& q : p._points) b.points.push_back({q.x, q.y});
   return b;
 }
-NavPolygon FromBuild(const NavBuildPolygon& b) {
-  NavPolygon p;
-  p._area = b.area;
-  for (auto& q : b.points) p._points.push_back({q.x, q.y});
-  return p;
-}
 
 // Separating-axis test of two convex polygons.
 bool ConvexOverlap(const std::vector<NavBuildPoint>& a, const std::vector<NavBuildPoint>& b) {
@@ -83,6 +77,11 @@ struct NavigationSystem::Impl {
     uint32_t id;
     std::string label;
     std::vector<NavPolygon> polygons;
+    NavDataOptions options;
+    // Merged data: the rasterised pieces and the obstacles they were carved with.
+    std::vector<NavBuildPolygon> merged;
+    std::string mergedKey;
+    bool mergedValid = false;
   };
   struct BuiltLink {
     Ref<NavMeshLink> owner;
@@ -123,28 +122,15 @@ struct NavigationSystem::Impl {
     }
     std::vector<NavBuildPolygon> polys;
     for (auto& d : data) {
-      std::vector<NavBuildPolygon> piece;
-      bool convex = true;
+      if (d.options.mergeOverlaps) {
+        AppendMerged(d, blockers, polys);
+        continue;
+      }
       for (auto& p : d.polygons) {
-        piece.push_back(ToBuild(p));
-        if (!NavIsConvex(piece.back().points)) convex = false;
-      }
-      if (!convex) {
-        // Bad data carries on: the rasteriser turns any outline into convex pieces.
-        Log::Warning("Navigation data '" + d.label + "' has a non-convex polygon; merging it on a 0.05 grid");
-        std::string err;
-        piece = RasteriseNavPolygons(piece, 0.05f, &err);
-        if (piece.empty()) Log::Error("Navigation data '" + d.label + "' could not be merged: " + err);
-      }
-      for (auto& p : piece) {
-        if (p.area < 0 || p.area >= NavArea::Count) {
-          Log::Error("Navigation data '" + d.label + "' has area " + std::to_string(p.area) +
-                     " outside 0..15; using 0");
-          p.area = 0;
-        }
-        for (auto& b : blockers)
-          if (ConvexOverlap(p.points, b)) p.blocked = true;
-        polys.push_back(std::move(p));
+        NavBuildPolygon b = ToBuild(p);
+        for (auto& o : blockers)
+          if (ConvexOverlap(b.points, o)) b.blocked = true;
+        polys.push_back(std::move(b));
       }
     }
     builtLinks.clear();
@@ -192,6 +178,43 @@ struct NavigationSystem::Impl {
     nav = fresh;
   }
 
+  // Merged data is rasterised with the obstacles over it as holes, so obstacles
+  // carve it to their own shape (on the data's grid). The result is kept until
+  // the data or the obstacles over it change.
+  static void AppendMerged(DataEntry& d, const std::vector<std::vector<NavBuildPoint>>& blockers,
+                           std::vector<NavBuildPolygon>& out) {
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (auto& p : d.polygons)
+      for (auto& q : p._points) {
+        minX = std::min(minX, q.x); minY = std::min(minY, q.y);
+        maxX = std::max(maxX, q.x); maxY = std::max(maxY, q.y);
+      }
+    std::vector<const std::vector<NavBuildPoint>*> over;
+    std::string key;
+    for (auto& b : blockers) {
+      float bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
+      for (auto& q : b) {
+        bx0 = std::min(bx0, q.x); by0 = std::min(by0, q.y);
+        bx1 = std::max(bx1, q.x); by1 = std::max(by1, q.y);
+      }
+      if (bx1 < minX || bx0 > maxX || by1 < minY || by0 > maxY) continue;
+      over.push_back(&b);
+      for (auto& q : b) key += std::to_string(std::lround(q.x * 1000)) + "," + std::to_string(std::lround(q.y * 1000)) + ";";
+    }
+    if (!d.mergedValid || key != d.mergedKey) {
+      std::vector<NavBuildPolygon> in;
+      for (auto& p : d.polygons) in.push_back(ToBuild(p));
+      for (auto* b : over) in.push_back(NavBuildPolygon{*b, 0, true});
+      std::string err;
+      d.merged = in.empty() ? std::vector<NavBuildPolygon>{} : RasteriseNavPolygons(in, d.options.cellSize, &err);
+      if (d.merged.empty() && !d.polygons.empty() && over.empty())
+        Log::Error("Navigation data '" + d.label + "' could not be merged: " + err);
+      d.mergedKey = key;
+      d.mergedValid = true;
+    }
+    out.insert(out.end(), d.merged.begin(), d.merged.end());
+  }
+
   dtPolyRef Nearest(dtNavMeshQuery* q, Vector3 p, float extent, int mask, float out[3], float* dist = nullptr) {
     float c[3], e[3] = {std::max(extent, 1e-4f), 1.0f, std::max(extent, 1e-4f)};
     ToDt(p, c);
@@ -228,17 +251,52 @@ NavigationSystem::~NavigationSystem() {
   if (s_current == this) s_current = nullptr;
 }
 
-NavMeshDataInstance NavigationSystem::AddData(std::vector<NavPolygon> polygons, std::string label) {
+namespace {
+// Checks authored data once, when it arrives: areas outside the table become
+// ground, and outlines that are not convex are merged on a grid instead.
+void ValidateData(const std::string& label, std::vector<NavPolygon>& polygons, NavDataOptions& options) {
+  for (auto& p : polygons)
+    if (p._area < 0 || p._area >= NavArea::Count) {
+      Log::Error("Navigation data '" + label + "' has area " + std::to_string(p._area) + " outside 0..15; using 0");
+      p._area = NavArea::Walkable;
+    }
+  if (options.mergeOverlaps) return;
+  for (auto& p : polygons) {
+    std::vector<NavBuildPoint> pts;
+    for (auto& q : p._points) pts.push_back({q.x, q.y});
+    if (!NavIsConvex(pts)) {
+      // Bad data carries on: the rasteriser turns any outline into convex pieces.
+      Log::Warning("Navigation data '" + label + "' has a non-convex polygon; merging it on a 0.05 grid");
+      options.mergeOverlaps = true;
+      options.cellSize = 0.05f;
+      return;
+    }
+  }
+}
+}  // namespace
+
+NavMeshDataInstance NavigationSystem::AddData(std::vector<NavPolygon> polygons, std::string label,
+                                              NavDataOptions options) {
   uint32_t id = impl_->nextId++;
   if (label.empty()) label = "data " + std::to_string(id);
-  impl_->data.push_back({id, std::move(label), std::move(polygons)});
+  ValidateData(label, polygons, options);
+  Impl::DataEntry entry;
+  entry.id = id;
+  entry.label = std::move(label);
+  entry.polygons = std::move(polygons);
+  entry.options = options;
+  impl_->data.push_back(std::move(entry));
   MarkDirty();
   return NavMeshDataInstance(id);
 }
-bool NavigationSystem::ReplaceData(const NavMeshDataInstance& instance, std::vector<NavPolygon> polygons) {
+bool NavigationSystem::ReplaceData(const NavMeshDataInstance& instance, std::vector<NavPolygon> polygons,
+                                   const NavDataOptions* options) {
   for (auto& d : impl_->data)
     if (d.id == instance.Id()) {
+      if (options) d.options = *options;
+      ValidateData(d.label, polygons, d.options);
       d.polygons = std::move(polygons);
+      d.mergedValid = false;
       MarkDirty();
       return true;
     }
@@ -469,18 +527,11 @@ void NavMeshSurface::BuildNavMesh() {
     Log::Error("NavMeshSurface '" + Owner().Name() + "': no navigation system");
     return;
   }
-  std::vector<NavPolygon> polys = CollectPolygons();
-  if (_mergeOverlaps && !polys.empty()) {
-    std::vector<NavBuildPolygon> in;
-    for (auto& p : polys) in.push_back(ToBuild(p));
-    std::string err;
-    auto merged = RasteriseNavPolygons(in, _cellSize, &err);
-    if (merged.empty()) Log::Error("NavMeshSurface '" + Owner().Name() + "': " + err);
-    polys.clear();
-    for (auto& m : merged) polys.push_back(FromBuild(m));
-  }
-  if (instance_.Valid()) sys->ReplaceData(instance_, std::move(polys));
-  else instance_ = sys->AddData(std::move(polys), "surface '" + Owner().Name() + "'");
+  NavDataOptions options;
+  options.mergeOverlaps = _mergeOverlaps;
+  options.cellSize = _cellSize;
+  if (instance_.Valid()) sys->ReplaceData(instance_, CollectPolygons(), &options);
+  else instance_ = sys->AddData(CollectPolygons(), "surface '" + Owner().Name() + "'", options);
 }
 
 std::shared_ptr<NavMeshBuildOperation> NavMeshSurface::UpdateNavMesh() {

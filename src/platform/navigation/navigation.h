@@ -146,6 +146,15 @@ struct NavigationSettings {
   int maxSearchNodes = 4096;
 };
 
+// How a piece of navigation data goes into the mesh.
+struct NavDataOptions {
+  // Rasterise the polygons so that overlapping ones merge (later pieces' areas
+  // win) and obstacles carve holes of their own shape; otherwise the polygons
+  // are convex and go in as they are, and an obstacle blocks each one it touches.
+  bool mergeOverlaps = false;
+  float cellSize = 0.05f;  // rasteriser grid, metres
+};
+
 // The engine system that owns the mesh and steps the agents. One at a time;
 // the newest is Current.
 class NavigationSystem final : public EngineSystem {
@@ -156,8 +165,12 @@ class NavigationSystem final : public EngineSystem {
   NavigationSystem& operator=(const NavigationSystem&) = delete;
   static NavigationSystem* Current() { return s_current; }
 
-  NavMeshDataInstance AddData(std::vector<NavPolygon> polygons, std::string label = {});
-  bool ReplaceData(const NavMeshDataInstance& instance, std::vector<NavPolygon> polygons);
+  // Adds data; a label names it in messages. Polygons that are not convex make
+  // the data merged (with a warning).
+  NavMeshDataInstance AddData(std::vector<NavPolygon> polygons, std::string label = {}, NavDataOptions options = {});
+  // New polygons for the same handle (and new options when given).
+  bool ReplaceData(const NavMeshDataInstance& instance, std::vector<NavPolygon> polygons,
+                   const NavDataOptions* options = nullptr);
   void RemoveData(NavMeshDataInstance& instance);
   bool HasData(const NavMeshDataInstance& instance) const;
   // Forces the pending rebuild now (queries and agent steps do it themselves).
@@ -285,7 +298,8 @@ class NavMeshLink : public Component {
   void SetArea(int area) { _area = area; UpdateLink(); }
 };
 
-// Blocks every polygon its box touches while the obstacle is active and enabled.
+// While active and enabled: carves its box out of merged data (surfaces that
+// merge overlaps) and blocks every polygon of other data that the box touches.
 class NavMeshObstacle : public Component {
  public:
   Vector3 _center{0, 0, 0};  // local

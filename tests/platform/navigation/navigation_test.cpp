@@ -261,6 +261,30 @@ TEST_F(NavigationTest, ObstaclesBlockTheMeshWhileActive) {
   EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
 }
 
+TEST_F(NavigationTest, ObstaclesCarveMergedSurfacesToTheirShape) {
+  LoadScene(R"({"objects": [
+    {"id": "surface", "components": [{"type": "NavMeshSurface", "fields": {"_cellSize": 0.1}}]},
+    {"id": "ground", "parent": "surface",
+     "components": [{"type": "NavMeshWalkable", "fields": {"_points": [[0, 0], [0, 10], [20, 10], [20, 0]]}}]},
+    {"id": "rock", "transform": {"position": [10, 5, 0]},
+     "components": [{"type": "NavMeshObstacle", "fields": {"_size": [2, 2, 1]}}]}]})");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  NavMeshHit hit;
+  EXPECT_FALSE(NavMesh::SamplePosition({10, 5, 0}, hit, 0.01f, NavMesh::AllAreas)) << "a hole where the rock is";
+  EXPECT_TRUE(NavMesh::SamplePosition({10, 6.3f, 0}, hit, 0.01f, NavMesh::AllAreas)) << "ground right beside it";
+  EXPECT_TRUE(NavMesh::SamplePosition({8.7f, 5, 0}, hit, 0.01f, NavMesh::AllAreas));
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath({5, 5, 0}, {15, 5, 0}, NavMesh::AllAreas, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+  EXPECT_GT(path.corners.size(), 2u) << "around the rock";
+  int polys = nav_.PolygonCount();
+  Find("rock")->SetActive(false);
+  EXPECT_TRUE(NavMesh::SamplePosition({10, 5, 0}, hit, 0.01f, NavMesh::AllAreas));
+  EXPECT_LT(nav_.PolygonCount(), polys);
+  ASSERT_TRUE(NavMesh::CalculatePath({5, 5, 0}, {15, 5, 0}, NavMesh::AllAreas, path));
+  EXPECT_EQ(path.corners.size(), 2u) << "straight across again";
+}
+
 TEST_F(NavigationTest, SurfacesMergeTheirPiecesAndRebuildOnALaterFrame) {
   LoadScene(R"({"objects": [
     {"id": "surface", "components": [{"type": "NavMeshSurface", "fields": {"_cellSize": 0.1}}]},
