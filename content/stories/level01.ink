@@ -31,7 +31,7 @@ My song. The notes fell into the pond and now they are all mixed up. #Molly #lev
 { notes_found:
 - 0: Have you found any notes yet? #Molly #level01_meetmolly02_2nd_01
 - 1: One note! The song is coming back. #Molly #level01_meetmolly02_2nd_02 #event
-- else: {notes_found} notes! I can almost hum it again. #Molly #level01_meetmolly02_2nd_03
+- else: So many notes! I can almost hum it again. #Molly #level01_meetmolly02_2nd_03
 }
 -> DONE
 
@@ -40,7 +40,10 @@ My song. The notes fell into the pond and now they are all mixed up. #Molly #lev
 { notes_found >= 3:
   That was the last one. #Vevazu #level01_found_note_03 #event #section.2
 - else:
-  {&Another note.|There is one more.|This one is shiny.} #Vevazu #level01_found_note_01
+  {cycle:
+  - Another note. #Vevazu #level01_found_note_01
+  - This one is shiny. #Vevazu #level01_found_note_02
+  }
 }
 -> DONE
 

@@ -22,11 +22,19 @@ Halt! Nobody passes the beetle lord. #Kaeferlord #level02_meetbeetle01_01 #pause
   ~ gate_open = 1
   Go on then. #Kaeferlord #level02_meetbeetle01_04 #event, section.1
   -> DONE
-- {beetle_mood < 2: Not yet. #Kaeferlord #level02_meetbeetle01_05 | Well... #Kaeferlord #level02_meetbeetle01_06}
+- { beetle_mood < 2:
+    Not yet. #Kaeferlord #level02_meetbeetle01_05
+  - else:
+    Well... #Kaeferlord #level02_meetbeetle01_06
+  }
 -> meetbeetle01
 
 = 2ndtime
-{gate_open: The gate is open, little frog. #Kaeferlord #level02_meetbeetle01_2nd_01 | Back again? #Kaeferlord #level02_meetbeetle01_2nd_02}
+{ gate_open:
+  The gate is open, little frog. #Kaeferlord #level02_meetbeetle01_2nd_01
+- else:
+  Back again? #Kaeferlord #level02_meetbeetle01_2nd_02
+}
 -> DONE
 
 === pick_flower ===

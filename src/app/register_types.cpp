@@ -16,6 +16,7 @@
 #include "platform/ui/ui.h"
 #include "puzzle/note_visuals.h"
 #include "sceneflow/ui_motion.h"
+#include "story/story_wrapper.h"
 
 void RegisterAllTypes(TypeRegistry& registry) {
   RegisterFoundationTypes(registry);
@@ -35,4 +36,5 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterCharacterTypes(registry);
   RegisterPlatformInputTypes(registry);
   RegisterInputTypes(registry);
+  RegisterStoryTypes(registry);
 }

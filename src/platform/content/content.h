@@ -211,6 +211,19 @@ struct FieldTraits<TemplateRef> {
   static const char* Kind() { return "template"; }
 };
 
+// A text file of the content ("text:path" in content, relative to the root), read
+// whole when the field is loaded: compiled ink stories and the like.
+struct TextAsset {
+  std::string path;  // relative to the content root; empty when unset
+  std::string text;  // the file's bytes
+  bool IsSet() const { return !path.empty(); }
+};
+template <>
+struct FieldTraits<TextAsset> {
+  static bool Read(const ContentValue& v, TextAsset& out, LoadContext& ctx);
+  static const char* Kind() { return "text"; }
+};
+
 // ---------------------------------------------------------------------------
 // Type descriptions.
 struct FieldInfo {

@@ -1,6 +1,7 @@
 // Reading authored values: the JSON view, field readers, type registry and configured calls.
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "platform/content/content.h"
@@ -312,6 +313,28 @@ bool FieldTraits<TemplateRef>::Read(const ContentValue& v, TemplateRef& out, Loa
     return false;
   }
   out.path = path;
+  return true;
+}
+
+bool FieldTraits<TextAsset>::Read(const ContentValue& v, TextAsset& out, LoadContext& ctx) {
+  if (v.IsNull()) {
+    out = {};
+    return true;
+  }
+  if (!v.IsString() || v.AsString().rfind("text:", 0) != 0) {
+    ctx.Error("expected a text file reference \"text:path\", got " + v.Dump());
+    return false;
+  }
+  std::string path = v.AsString().substr(5);
+  std::ifstream in(ctx.GetContent().PathOf(path), std::ios::binary);
+  if (path.empty() || !in) {
+    ctx.Error("text file \"" + path + "\" cannot be read");
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  out.path = path;
+  out.text = text.str();
   return true;
 }
 
