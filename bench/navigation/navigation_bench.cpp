@@ -90,6 +90,34 @@ void BM_AgentsWalking(benchmark::State& state) {
 }
 BENCHMARK(BM_AgentsWalking)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A whole-mesh rebuild (what any change of data, links or obstacles costs).
+void BM_MeshRebuild(benchmark::State& state) {
+  World w;
+  for (auto _ : state) {
+    w.nav->MarkDirty();
+    w.nav->Rebuild();
+  }
+}
+BENCHMARK(BM_MeshRebuild)->Unit(benchmark::kMicrosecond);
+
+// Rasterising a 20 x 10 m surface of overlapping pieces on a 0.05 m grid.
+void BM_SurfaceMerge(benchmark::State& state) {
+  World w;
+  std::vector<NavPolygon> pieces{NavPolygon{{{0, 0}, {0, 10}, {20, 10}, {20, 0}}, NavArea::Walkable}};
+  for (int i = 0; i < 20; ++i) {
+    float x = 0.5f + static_cast<float>(i);
+    pieces.push_back(NavPolygon{{{x, 4}, {x, 6}, {x + 0.8f, 6}, {x + 0.8f, 4}}, i % 2 ? NavArea::Water : NavArea::Walkable});
+  }
+  NavDataOptions merged;
+  merged.mergeOverlaps = true;
+  NavMeshDataInstance data = w.nav->AddData(pieces, "surface", merged);
+  for (auto _ : state) {
+    w.nav->ReplaceData(data, pieces);
+    w.nav->Rebuild();
+  }
+}
+BENCHMARK(BM_SurfaceMerge)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
