@@ -411,7 +411,7 @@ struct InputActionDetail {
                                                                                            : std::fabs(v.x);
   }
 
-  // Returns true when the action took part (for ordering nothing else).
+  // Updates the bindings fed by the changed controls, then the action's phase.
   static void Evaluate(InputAction& a, const std::vector<InputControl*>& changed, const InputDevice* source,
                        int64_t serial) {
     int changedBinding = -1;
@@ -817,11 +817,6 @@ void InputSystem::Update(double time) {
   s_current = previous ? previous : this;
 }
 
-void InputSystem::Register(InputAction* a) { EnabledActions().push_back(a); }
-void InputSystem::Unregister(InputAction* a) {
-  auto& l = EnabledActions();
-  l.erase(std::remove(l.begin(), l.end(), a), l.end());
-}
 
 // ---------------------------------------------------------------------------
 // Player binding

@@ -351,7 +351,7 @@ class InputSystem {
   // The input system of this process (one at a time); null when none exists.
   static InputSystem* Current() { return s_current; }
 
-  // Settings in force; SetSettings copies the values of an asset.
+  // The settings in force (the engine hook copies content/input/settings.json here).
   const InputSettings& Settings() const { return *settings_; }
   InputSettings& MutableSettings() { return *settings_; }
 
@@ -404,8 +404,6 @@ class InputSystem {
   InputControl& ControlOf(InputDevice& d, const std::string& name);
   void SetControl(InputControl& c, Vector2 value, std::vector<InputControl*>& changed);
   void EvaluateActions(const std::vector<InputControl*>& changed, const InputEvent* e);
-  void Register(InputAction* a);
-  void Unregister(InputAction* a);
 
   static InputSystem* s_current;
   std::unique_ptr<InputSettings> settings_;
@@ -418,7 +416,6 @@ class InputSystem {
   int64_t updateCount_ = 0;
   int64_t changeSerial_ = 0;
   double time_ = 0;
-  bool processing_ = false;
 };
 
 // ---------------------------------------------------------------------------
