@@ -175,7 +175,7 @@ TEST(InputReplay, TheLogShowsTheScriptedActionsInOrder) {
   auto dir = std::filesystem::temp_directory_path() / ("pondwander-input-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::string log = (dir / "out.log").string();
-  std::string cmd = Exe() + " --headless --frames 60 --fixed-dt 0.0166667 --input content/input/demo_script.json" +
+  std::string cmd = Exe() + " --headless --frames 90 --fixed-dt 0.0166667 --input content/input/demo_script.json" +
                     " --log-input --data-dir " + (dir / "data").string() + " --log " + log + " 2>/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(log);
@@ -188,7 +188,11 @@ TEST(InputReplay, TheLogShowsTheScriptedActionsInOrder) {
       "Input performed: InGame/Interact (Keyboard)",     "Input performed: InGame/PondWandering (Gamepad)",
       "Input performed: InGame/PointerPosition (Touch)", "Input performed: InGame/Point (Touch)",
       "Input performed: InGame/PointerDown (Touch)",     "Input performed: InGame/PointerUp (Touch)",
-      "Input performed: InGame/PuzzleModeToggle (Keyboard)"};
+      "Input performed: InGame/PuzzleModeToggle (Keyboard)",
+      // Held for half a second: the hold performs at 0.4 s, before the release.
+      "Input performed: InGame/PointerPosition (Mouse)", "Input performed: InGame/Point (Mouse)",
+      "Input performed: InGame/PointerDown (Mouse)",     "Input performed: InGame/Hold (Mouse)",
+      "Input performed: InGame/PointerUp (Mouse)"};
   EXPECT_EQ(performed, want);
 
   // Without --log-input the log stays quiet about input.
