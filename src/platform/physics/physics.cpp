@@ -95,7 +95,9 @@ struct ColliderBase::Proxy {
 
 struct PhysicsWorld::Impl {
   b2World world{b2Vec2(0, 0)};
-  std::map<ColliderBase*, std::unique_ptr<ColliderBase::Proxy>> proxies;
+  // By instance id: creation order, the same on every run (bodies are made and
+  // walked in this order, so the simulation is deterministic).
+  std::map<uint64_t, std::unique_ptr<ColliderBase::Proxy>> proxies;
   struct Pair {
     Ref<ColliderBase> a, b;
   };
@@ -281,7 +283,8 @@ void Deliver(const std::vector<ContactEvent>& events) {
 PhysicsWorld::PhysicsWorld(bool is2D) : is2D_(is2D), impl_(std::make_unique<Impl>()) { impl_->is2D = is2D; }
 
 PhysicsWorld::~PhysicsWorld() {
-  for (auto& [c, p] : impl_->proxies) {
+  for (auto& [id, p] : impl_->proxies) {
+    ColliderBase* c = p->collider;
     c->proxy_ = nullptr;
     c->world_ = nullptr;
   }
@@ -298,11 +301,11 @@ void PhysicsWorld::Add(ColliderBase& c) {
   c.proxy_ = p.get();
   c.world_ = this;
   impl_->CreateBody(*p);
-  impl_->proxies.emplace(&c, std::move(p));
+  impl_->proxies.emplace(c.InstanceId(), std::move(p));
 }
 
 void PhysicsWorld::Remove(ColliderBase& c, bool reportExits) {
-  auto it = impl_->proxies.find(&c);
+  auto it = impl_->proxies.find(c.InstanceId());
   if (it == impl_->proxies.end()) return;
   // The exits go out now, while the collider still exists (it may be on its way
   // to destruction); the pairs are gone before anyone hears of them.
@@ -323,8 +326,8 @@ void PhysicsWorld::Remove(ColliderBase& c, bool reportExits) {
 }
 
 void PhysicsWorld::RefreshUnder(SceneObject& object) {
-  for (auto& [c, p] : impl_->proxies)
-    if (c->GetTransform().IsChildOf(&object.GetTransform())) {
+  for (auto& [id, p] : impl_->proxies)
+    if (p->collider->GetTransform().IsChildOf(&object.GetTransform())) {
       impl_->DestroyBody(*p);
       impl_->CreateBody(*p);
     }
@@ -333,16 +336,16 @@ void PhysicsWorld::RefreshUnder(SceneObject& object) {
 int PhysicsWorld::TouchingPairCount() const { return static_cast<int>(impl_->touching.size()); }
 
 void PhysicsWorld::SyncTransforms() {
-  for (auto& [c, p] : impl_->proxies) impl_->Sync(*p);
+  for (auto& [id, p] : impl_->proxies) impl_->Sync(*p);
 }
 
 void PhysicsWorld::Simulate(float dt) {
   if (dt <= 0) return;
   SyncTransforms();
   impl_->world.Step(dt, 8, 3);
-  for (auto& [c, p] : impl_->proxies) {
+  for (auto& [id, p] : impl_->proxies) {
     if (!p->simulated) continue;
-    Transform& t = c->GetTransform();
+    Transform& t = p->collider->GetTransform();
     b2Vec2 pos = p->body->GetPosition();
     Vector3 old = t.Position();
     t.SetPosition({pos.x, pos.y, old.z});
@@ -489,7 +492,8 @@ bool PhysicsWorld::RayIntersection(const Ray& ray, float maxDistance, int layerM
   }
   SyncTransforms();
   float bestT = INFINITY;
-  for (auto& [c, p] : impl_->proxies) {
+  for (auto& [id, p] : impl_->proxies) {
+    ColliderBase* c = p->collider;
     if (!includeTriggers && c->_isTrigger) continue;
     if (layerMask != AllLayers && !((1u << (c->Layer() & 31)) & static_cast<uint32_t>(layerMask))) continue;
     float z = c->GetTransform().Position().z;
