@@ -760,6 +760,9 @@ class RenderSystem final : public EngineSystem {
   bool SaveScreenshot(const std::string& path);
   // Draws the current scene off-screen into 0xAARRGGBB pixels (top row first).
   bool RenderToPixels(std::vector<uint32_t>& argb, int& width, int& height);
+  // Draws the current scene into the off-screen target (a software renderer kept
+  // between calls while the size stays); returns the draw calls issued, -1 on failure.
+  int DrawOffscreen();
 
   // The draw order of the renderers `camera` sees (what the next frame will draw).
   std::vector<Renderer*> DrawOrder(const Camera& camera) const;

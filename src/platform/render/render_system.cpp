@@ -172,6 +172,17 @@ struct RenderSystem::Impl {
   int contrastW = 0, contrastH = 0;
   std::vector<uint32_t> pixels;
   bool videoInitialised = false;
+  // The off-screen target: a surface with a software renderer on it.
+  SDL_Surface* offSurface = nullptr;
+  SDL_Renderer* offRenderer = nullptr;
+  std::unique_ptr<SdlContext> offContext;
+  void DropOffscreen() {
+    offContext.reset();
+    if (offRenderer) SDL_DestroyRenderer(offRenderer);
+    if (offSurface) SDL_FreeSurface(offSurface);
+    offRenderer = nullptr;
+    offSurface = nullptr;
+  }
 };
 
 RenderSystem* RenderSystem::s_current = nullptr;
@@ -214,6 +225,7 @@ RenderSystem::RenderSystem(RenderConfig config) : config_(std::move(config)), im
 
 RenderSystem::~RenderSystem() {
   if (Engine* e = Engine::Current()) e->RemoveSystem(this);
+  impl_->DropOffscreen();
   impl_->context.reset();
   if (impl_->contrastTexture) SDL_DestroyTexture(impl_->contrastTexture);
   if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
@@ -349,32 +361,41 @@ void RenderSystem::OnRender() {
   }
 }
 
-bool RenderSystem::RenderToPixels(std::vector<uint32_t>& argb, int& width, int& height) {
+int RenderSystem::DrawOffscreen() {
   Vector2 size = OutputSize();
-  width = static_cast<int>(size.x);
-  height = static_cast<int>(size.y);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) {
-    Log::Error(std::string("Render: cannot make an off-screen surface: ") + SDL_GetError());
-    return false;
+  int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
+  Impl& I = *impl_;
+  if (I.offSurface && (I.offSurface->w != width || I.offSurface->h != height)) I.DropOffscreen();
+  if (!I.offSurface) {
+    I.offSurface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!I.offSurface) {
+      Log::Error(std::string("Render: cannot make an off-screen surface: ") + SDL_GetError());
+      return -1;
+    }
+    I.offRenderer = SDL_CreateSoftwareRenderer(I.offSurface);
+    if (!I.offRenderer) {
+      Log::Error(std::string("Render: cannot make a software renderer: ") + SDL_GetError());
+      I.DropOffscreen();
+      return -1;
+    }
+    I.offContext = std::make_unique<SdlContext>(I.offRenderer, width, height);
   }
-  SDL_Renderer* sr = SDL_CreateSoftwareRenderer(surface);
-  if (!sr) {
-    Log::Error(std::string("Render: cannot make a software renderer: ") + SDL_GetError());
-    SDL_FreeSurface(surface);
-    return false;
-  }
-  {
-    SdlContext ctx(sr, width, height);
-    DrawFrame(ctx);
-    SDL_RenderFlush(sr);
-  }
-  SDL_DestroyRenderer(sr);
+  I.offContext->BeginFrame();
+  SDL_RenderSetClipRect(I.offRenderer, nullptr);
+  DrawFrame(*I.offContext);
+  SDL_RenderFlush(I.offRenderer);
+  return I.offContext->DrawCalls();
+}
+
+bool RenderSystem::RenderToPixels(std::vector<uint32_t>& argb, int& width, int& height) {
+  if (DrawOffscreen() < 0) return false;
+  SDL_Surface* surface = impl_->offSurface;
+  width = surface->w;
+  height = surface->h;
   argb.resize(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y)
     std::copy_n(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch),
                 width, argb.begin() + static_cast<std::ptrdiff_t>(y) * width);
-  SDL_FreeSurface(surface);
   ApplyContrast(argb.data(), argb.size(), PostProcessVolume::ActiveContrast());
   return true;
 }
