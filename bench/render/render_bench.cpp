@@ -2,9 +2,11 @@
 // into a 1280 x 720 off-screen target. Reports frames per second.
 //
 //   build/bench/render/bench_render
+//   PW_NO_ROT=1 build/bench/render/bench_render   (no rotated sprites: all blits)
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -45,7 +47,7 @@ struct Scene {
       float x = float((i * 7919) % 1700) / 100.0f - 8.5f, y = float((i * 104729) % 950) / 100.0f - 4.75f;
       o->GetTransform().SetPosition({x, y, float(i % 5) * 0.1f});
       o->GetTransform().SetLocalScale({0.5f, 0.5f, 1});
-      if (i % 4 == 0) o->GetTransform().SetEulerAngles({0, 0, float(i % 90)});
+      if (i % 4 == 0 && !std::getenv("PW_NO_ROT")) o->GetTransform().SetEulerAngles({0, 0, float(i % 90)});
       auto* r = o->AddComponent<SpriteRenderer>();
       r->SetSprite(i % 2 ? sheet->Frame(i % 4) : notes->Frame(i % 16));
       r->SetFlipX(i % 3 == 0);

@@ -172,6 +172,8 @@ struct RenderSystem::Impl {
   int contrastW = 0, contrastH = 0;
   std::vector<uint32_t> pixels;
   bool videoInitialised = false;
+  Vector2 size;
+  int64_t sizeFrame = -1;
   // The off-screen target: a surface with a software renderer on it.
   SDL_Surface* offSurface = nullptr;
   SDL_Renderer* offRenderer = nullptr;
@@ -237,10 +239,15 @@ RenderSystem::~RenderSystem() {
 bool RenderSystem::IsReady() const { return config_.headless || impl_->context != nullptr; }
 
 Vector2 RenderSystem::OutputSize() const {
+  // Windowed: the renderer's size, read once per frame (conversions ask for it per point).
   if (!config_.headless && impl_->renderer) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
-    if (w > 0 && h > 0) return {float(w), float(h)};
+    if (impl_->sizeFrame != Time::FrameCount() || impl_->size.x <= 0) {
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+      impl_->size = {float(w), float(h)};
+      impl_->sizeFrame = Time::FrameCount();
+    }
+    if (impl_->size.x > 0 && impl_->size.y > 0) return impl_->size;
   }
   return {float(config_.width), float(config_.height)};
 }
@@ -315,6 +322,8 @@ void RenderSystem::OnRender() {
     if (!config_.headless && impl_->context) {
       int w = 0, h = 0;
       SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+      impl_->size = {float(w), float(h)};
+      impl_->sizeFrame = Time::FrameCount();
       impl_->context->Resize(w, h);
       impl_->context->BeginFrame();
       SDL_SetRenderTarget(impl_->renderer, nullptr);
