@@ -57,12 +57,18 @@ class AppSystems {
   template <class T>
   struct Holder : Owned {
     std::unique_ptr<T> value;
-    explicit Holder(std::unique_ptr<T> v) : value(std::move(v)) {}
+    Engine* engine;
+    Holder(std::unique_ptr<T> v, Engine* e) : value(std::move(v)), engine(e) {}
+    ~Holder() override {
+      if constexpr (std::is_base_of_v<EngineSystem, T>) engine->RemoveSystem(value.get());
+    }
   };
+  // Owns a module for the run; an engine system among them leaves the engine
+  // before it is destroyed.
   template <class T>
   T* Keep(std::unique_ptr<T> v) {
     T* raw = v.get();
-    owned_.push_back(std::make_unique<Holder<T>>(std::move(v)));
+    owned_.push_back(std::make_unique<Holder<T>>(std::move(v), &context_.engine));
     return raw;
   }
   AppContext& context_;

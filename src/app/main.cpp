@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
     }
     engine.Quit();
     Log::Info("pondwander: ran " + std::to_string(frame) + " frames");
-    if (options.headless && Log::ErrorCount() > 0) status = 0;  // errors are in the log; the run itself ended
+    // The game's objects go while the modules and assets they use are still there.
+    engine.DestroyAllObjects();
   }
   SDL_Quit();
   return status;

@@ -384,6 +384,7 @@ class AudioEngine final : public EngineSystem {
   uint64_t Serial() const { return serial_; }
 
  private:
+  Subscription quit_;
   static AudioEngine* s_current;
   Engine& engine_;
   AudioEngineConfig config_;

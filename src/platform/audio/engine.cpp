@@ -120,11 +120,15 @@ AudioEngine::AudioEngine(Engine& engine, AudioEngineConfig config)
   if (!device_) device_ = std::make_unique<VirtualAudioDevice>(*mixer_);
   s_current = this;
   engine_.AddSystem(this);
+  // Scheduled sounds finish when the game quits, before its objects (and their
+  // sources) are destroyed.
+  quit_ = engine_.OnQuit.Subscribe([this] {
+    if (config_.drainOnExitSeconds > 0 && !device_->IsVirtual() && !Drain(config_.drainOnExitSeconds))
+      Log::Warning("audio: sounds were still playing at exit");
+  });
 }
 
 AudioEngine::~AudioEngine() {
-  if (config_.drainOnExitSeconds > 0 && !device_->IsVirtual() && !Drain(config_.drainOnExitSeconds))
-    Log::Warning("audio: sounds were still playing at exit");
   engine_.RemoveSystem(this);
   bool real = !device_->IsVirtual();
   device_.reset();

@@ -128,6 +128,8 @@ Content::Content(Engine& engine, TypeRegistry& registry, ContentConfig config)
 }
 
 Content::~Content() {
+  // Components may hold assets and templates of this content: they go first.
+  engine_.DestroyAllObjects();
   engine_.RemoveSystem(this);
   CoreHooks::Get().typeName = nullptr;
   CoreHooks::Get().invokeOperation = nullptr;

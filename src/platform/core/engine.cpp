@@ -31,6 +31,12 @@ Engine::Engine(FrameClockConfig clock) : clock_(clock), routines_(std::make_uniq
 }
 
 Engine::~Engine() {
+  DestroyAllObjects();
+  systems_.clear();
+  s_current = nullptr;
+}
+
+void Engine::DestroyAllObjects() {
   routines_->Clear();
   // Everything goes as at a scene unload: OnDisable, then OnDestroy.
   std::vector<Ref<SceneObject>> roots;
@@ -40,8 +46,13 @@ Engine::~Engine() {
     if (auto* o = r.Get()) DestroyObjectNow(*o);
   routines_->Clear();
   objects_.clear();
-  systems_.clear();
-  s_current = nullptr;
+  pendingStart_.clear();
+  pendingDestroy_.clear();
+  delayedDestroy_.clear();
+  for (HookList& l : hookLists_) {
+    l.items.clear();
+    l.dead = 0;
+  }
 }
 
 double Engine::RealSecondsSinceStart() const {

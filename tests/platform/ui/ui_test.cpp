@@ -270,7 +270,8 @@ TEST_F(UiTest, SliderStepsAlongItsAxisAndNavigatesAcrossIt) {
 
 TEST_F(UiTest, OneSelectionWithDeselectBeforeSelect) {
   Load(Grid());
-  std::vector<std::string> log;
+  static std::vector<std::string> log;  // outlives the objects, which still report at teardown
+  log.clear();
   for (const char* n : {"a", "b"}) Find(n)->AddComponent<Recorder>()->log = &log;
   Select("a");
   Select("a");  // no change, no notification
@@ -310,7 +311,8 @@ TEST_F(UiTest, SubmitAndCancelReachTheSelection) {
   auto s1 = FindComponent<Button>("button")->_onClick.AddListener([&] { ++clicks; });
   std::vector<bool> toggles;
   auto s2 = FindComponent<Toggle>("toggle")->_onValueChanged.AddListener([&](bool v) { toggles.push_back(v); });
-  std::vector<std::string> log;
+  static std::vector<std::string> log;  // outlives the objects, which still report at teardown
+  log.clear();
   Find("button")->AddComponent<Recorder>()->log = &log;
 
   EXPECT_FALSE(Events().Submit());  // nothing selected
@@ -339,7 +341,8 @@ TEST_F(UiTest, SubmitAndCancelReachTheSelection) {
 TEST_F(UiTest, PointerEnterExitUpAndClick) {
   Load({Control("panel", 0, 0, "", "canvas", 400, 300), Control("button", 0, 0, R"({ "type": "Button" })", "panel"),
         Control("other", 300, 0, R"({ "type": "Button" })")});
-  std::vector<std::string> log;
+  static std::vector<std::string> log;  // outlives the objects, which still report at teardown
+  log.clear();
   for (const char* n : {"panel", "button", "other"}) Find(n)->AddComponent<Recorder>()->log = &log;
   int clicks = 0;
   auto sub = FindComponent<Button>("button")->_onClick.AddListener([&] { ++clicks; });
@@ -478,7 +481,8 @@ TEST_F(UiTest, InputModuleFeedsNavigationSubmitCancelAndPointers) {
   GetEngine().AddSystem(&module);
   module.Attach(input);
   auto update = [&] { input.Update(Time::UnscaledTime()); };
-  std::vector<std::string> log;
+  static std::vector<std::string> log;  // outlives the objects, which still report at teardown
+  log.clear();
   Find("c")->AddComponent<Recorder>()->log = &log;
   int clicksC = 0;
   auto sub = FindComponent<Button>("c")->_onClick.AddListener([&] { ++clicksC; });

@@ -124,6 +124,9 @@ class Engine {
   void DontDestroyOnLoad(SceneObject* object);
   // Runs the deferred destruction now (the end-of-frame step); tests use it.
   void FlushDestroyed();
+  // Deactivates and destroys every scene object at once, persistent ones included
+  // (shutdown: before the systems and assets the components use go away).
+  void DestroyAllObjects();
 
   // Application-level notifications to every active component.
   void SendApplicationPause(bool paused);
