@@ -172,21 +172,60 @@ struct CallStack {
 
 enum class OutKind : std::uint8_t { Text, Glue, BeginString, BeginTag, EndTag, Tag, Other };
 
+// One entry of the output stream. Text from the story's content refers to the content's
+// own string (no copy); evaluated text owns its characters.
 struct OutputItem {
   OutKind kind = OutKind::Other;
-  std::string text;
+  std::uint8_t ws = 2;  // Text: 0 newline, 1 only blanks/tabs (or empty), 2 other text
+  const std::string* ref = nullptr;
+  std::string own;
+
+  static OutputItem Of(OutKind k) {
+    OutputItem o;
+    o.kind = k;
+    return o;
+  }
+  static OutputItem Tag(std::string t) {
+    OutputItem o;
+    o.kind = OutKind::Tag;
+    o.own = std::move(t);
+    return o;
+  }
+  static OutputItem TextRef(const std::string* t) {
+    OutputItem o;
+    o.kind = OutKind::Text;
+    o.ref = t;
+    o.Classify();
+    return o;
+  }
+  static OutputItem TextOwned(std::string t) {
+    OutputItem o;
+    o.kind = OutKind::Text;
+    o.own = std::move(t);
+    o.Classify();
+    return o;
+  }
+  const std::string& Text() const { return ref ? *ref : own; }
+  void Classify() {
+    const std::string& t = Text();
+    if (t.size() == 1 && t[0] == '\n') {
+      ws = 0;
+      return;
+    }
+    ws = 1;
+    for (char c : t)
+      if (c != ' ' && c != '\t') {
+        ws = 2;
+        return;
+      }
+  }
   bool IsText() const { return kind == OutKind::Text; }
   bool IsCommand() const {
     return kind == OutKind::BeginString || kind == OutKind::BeginTag || kind == OutKind::EndTag;
   }
-  bool IsNewline() const { return kind == OutKind::Text && text.size() == 1 && text[0] == '\n'; }
-  bool IsInlineWhitespace() const {
-    if (kind != OutKind::Text) return false;
-    for (char c : text)
-      if (c != ' ' && c != '\t') return false;
-    return true;
-  }
-  bool IsNonWhitespace() const { return kind == OutKind::Text && !IsNewline() && !IsInlineWhitespace(); }
+  bool IsNewline() const { return kind == OutKind::Text && ws == 0; }
+  bool IsInlineWhitespace() const { return kind == OutKind::Text && ws == 1; }
+  bool IsNonWhitespace() const { return kind == OutKind::Text && ws == 2; }
 };
 
 struct ChoiceRec {
@@ -208,7 +247,8 @@ struct StoryState {
   bool didSafeExit = false;
   std::vector<std::string> errors, warnings;
 
-  bool textDirty = true, tagsDirty = true;
+  bool textDirty = true, tagsDirty = true, stringEvalDirty = true;
+  bool inStringEval = false;
   std::string text;
   std::vector<std::string> tags;
 
@@ -223,7 +263,7 @@ struct StoryState {
   bool InExpressionEvaluation() const { return callStack.Current().inExpressionEvaluation; }
   void SetInExpressionEvaluation(bool v) { callStack.Current().inExpressionEvaluation = v; }
   bool CanContinue() const { return !CurrentPointer().IsNull() && errors.empty(); }
-  void Dirty() { textDirty = tagsDirty = true; }
+  void Dirty() { textDirty = tagsDirty = stringEvalDirty = true; }
   void ForceEnd() {
     callStack.Reset();
     choices.clear();
@@ -233,7 +273,21 @@ struct StoryState {
   }
 };
 
-std::string CleanOutputWhitespace(const std::string& str) {
+// True when CleanOutputWhitespace would return the text unchanged (the common case:
+// single blanks between words), so the copy can be skipped.
+bool IsCleanWhitespace(const std::string& str) {
+  char prev = '\n';
+  for (char c : str) {
+    if (c == '\t') return false;
+    if (c == ' ' && (prev == ' ' || prev == '\n')) return false;
+    if (c == '\n' && prev == ' ') return false;
+    prev = c;
+  }
+  return prev != ' ';
+}
+
+std::string CleanOutputWhitespace(std::string str) {
+  if (IsCleanWhitespace(str)) return str;
   std::string sb;
   sb.reserve(str.size());
   int currentWhitespaceStart = -1;
@@ -631,7 +685,7 @@ struct InkStory::Impl {
   // ---------------------------------------------------------------- output stream
   void PushToOutput(OutputItem item) {
     if (item.kind == OutKind::Text) {
-      const std::string& str = item.text;
+      const std::string& str = item.Text();
       int headFirst = -1, headLast = -1;
       int n = static_cast<int>(str.size());
       for (int i = 0; i < n; ++i) {
@@ -671,7 +725,7 @@ struct InkStory::Impl {
           parts.emplace_back("\n");
           if (tailLast < n - 1) parts.push_back(str.substr(tailLast + 1, n - tailLast - 1));
         }
-        for (auto& p : parts) PushToOutputIndividual(OutputItem{OutKind::Text, std::move(p)});
+        for (auto& p : parts) PushToOutputIndividual(OutputItem::TextOwned(std::move(p)));
         state.Dirty();
         return;
       }
@@ -769,10 +823,17 @@ struct InkStory::Impl {
       if (o.IsText()) return true;
     return false;
   }
-  bool InStringEvaluation() const {
-    for (int i = static_cast<int>(state.output.size()) - 1; i >= 0; --i)
-      if (state.output[i].kind == OutKind::BeginString) return true;
-    return false;
+  bool InStringEvaluation() {
+    if (state.stringEvalDirty) {
+      state.inStringEval = false;
+      for (int i = static_cast<int>(state.output.size()) - 1; i >= 0; --i)
+        if (state.output[i].kind == OutKind::BeginString) {
+          state.inStringEval = true;
+          break;
+        }
+      state.stringEvalDirty = false;
+    }
+    return state.inStringEval;
   }
   void PopFromOutput(int count) {
     state.output.resize(state.output.size() - std::min<size_t>(count, state.output.size()));
@@ -785,16 +846,44 @@ struct InkStory::Impl {
   static const std::string& TextOf(StoryState& state) {
     if (state.textDirty) {
       std::string sb;
+      size_t total = 0;
+      for (auto& o : state.output) total += o.Text().size();
+      sb.reserve(total);
       bool inTag = false;
       for (auto& o : state.output) {
-        if (!inTag && o.kind == OutKind::Text) sb += o.text;
+        if (!inTag && o.kind == OutKind::Text) sb += o.Text();
         else if (o.kind == OutKind::BeginTag) inTag = true;
         else if (o.kind == OutKind::EndTag) inTag = false;
       }
-      state.text = CleanOutputWhitespace(sb);
+      state.text = CleanOutputWhitespace(std::move(sb));
       state.textDirty = false;
     }
     return state.text;
+  }
+
+  // How many tags TagsOf would list, without building them.
+  static size_t TagCount(const StoryState& state) {
+    if (!state.tagsDirty) return state.tags.size();
+    size_t count = 0;
+    bool inTag = false, segment = false;
+    for (auto& o : state.output) {
+      if (o.kind == OutKind::BeginTag) {
+        if (inTag && segment) ++count;
+        segment = false;
+        inTag = true;
+      } else if (o.kind == OutKind::EndTag) {
+        if (segment) ++count;
+        segment = false;
+        inTag = false;
+      } else if (o.kind == OutKind::BeginString) {
+      } else if (inTag) {
+        if (o.kind == OutKind::Text && !o.Text().empty()) segment = true;
+      } else if (o.kind == OutKind::Tag && !o.Text().empty()) {
+        ++count;
+      }
+    }
+    if (segment) ++count;
+    return count;
   }
 
   static const std::vector<std::string>& TagsOf(StoryState& state) {
@@ -818,9 +907,9 @@ struct InkStory::Impl {
         } else if (o.kind == OutKind::BeginString) {
           // a command: neither text nor tag
         } else if (inTag) {
-          if (o.kind == OutKind::Text) sb += o.text;
-        } else if (o.kind == OutKind::Tag && !o.text.empty()) {
-          state.tags.push_back(o.text);
+          if (o.kind == OutKind::Text) sb += o.Text();
+        } else if (o.kind == OutKind::Tag && !o.Text().empty()) {
+          state.tags.push_back(o.Text());
         }
       }
       if (!sb.empty()) state.tags.push_back(CleanOutputWhitespace(sb));
@@ -994,15 +1083,15 @@ struct InkStory::Impl {
             Push(v);
           }
         } else if (v.type == VT::String) {
-          PushToOutput(OutputItem{OutKind::Text, v.s});
+          PushToOutput(OutputItem::TextRef(&v.s));
         } else {
-          PushToOutput(OutputItem{OutKind::Other, {}});
+          PushToOutput(OutputItem::Of(OutKind::Other));
         }
         break;
       }
       case NodeKind::Glue:
         if (eval) Push(Value::VoidV());
-        else PushToOutput(OutputItem{OutKind::Glue, {}});
+        else PushToOutput(OutputItem::Of(OutKind::Glue));
         break;
       case NodeKind::Tag: {
         const auto* t = static_cast<TagNode*>(current);
@@ -1012,16 +1101,16 @@ struct InkStory::Impl {
           v.s = t->text;
           Push(std::move(v));
         } else {
-          PushToOutput(OutputItem{OutKind::Tag, t->text});
+          PushToOutput(OutputItem::Tag(t->text));
         }
         break;
       }
       case NodeKind::Void:
         if (eval) Push(Value::VoidV());
-        else PushToOutput(OutputItem{OutKind::Other, {}});
+        else PushToOutput(OutputItem::Of(OutKind::Other));
         break;
       default:
-        if (!eval) PushToOutput(OutputItem{OutKind::Other, {}});
+        if (!eval) PushToOutput(OutputItem::Of(OutKind::Other));
         break;
     }
   }
@@ -1236,7 +1325,7 @@ struct InkStory::Impl {
       case Cmd::EvalOutput:
         if (!state.evalStack.empty()) {
           Value v = Pop();
-          if (v.type != VT::Void) PushToOutput(OutputItem{OutKind::Text, v.ToString()});
+          if (v.type != VT::Void) PushToOutput(OutputItem::TextOwned(v.ToString()));
         }
         break;
       case Cmd::NoOp: break;
@@ -1267,7 +1356,7 @@ struct InkStory::Impl {
       case Cmd::BeginString:
         if (!state.InExpressionEvaluation()) Error("Expected to be in an expression when evaluating a string");
         state.SetInExpressionEvaluation(false);
-        PushToOutput(OutputItem{OutKind::BeginString, {}});
+        PushToOutput(OutputItem::Of(OutKind::BeginString));
         break;
       case Cmd::EndString: {
         auto& out = state.output;
@@ -1281,7 +1370,7 @@ struct InkStory::Impl {
           if (out[i].IsText()) strings.push_back(&out[i]);
         }
         std::string sb;
-        for (auto it = strings.rbegin(); it != strings.rend(); ++it) sb += (*it)->text;
+        for (auto it = strings.rbegin(); it != strings.rend(); ++it) sb += (*it)->Text();
         PopFromOutput(consumed);
         for (auto it = rescuedTags.rbegin(); it != rescuedTags.rend(); ++it) PushToOutput(std::move(*it));
         state.SetInExpressionEvaluation(true);
@@ -1403,7 +1492,7 @@ struct InkStory::Impl {
         Push(Value::ListV(std::move(result)));
         break;
       }
-      case Cmd::BeginTag: PushToOutput(OutputItem{OutKind::BeginTag, {}}); break;
+      case Cmd::BeginTag: PushToOutput(OutputItem::Of(OutKind::BeginTag)); break;
       case Cmd::EndTag: {
         if (InStringEvaluation()) {
           auto& out = state.output;
@@ -1418,14 +1507,14 @@ struct InkStory::Impl {
             if (out[i].IsText()) parts.push_back(&out[i]);
           }
           std::string sb;
-          for (auto it = parts.rbegin(); it != parts.rend(); ++it) sb += (*it)->text;
+          for (auto it = parts.rbegin(); it != parts.rend(); ++it) sb += (*it)->Text();
           PopFromOutput(consumed);
           Value tag;
           tag.type = VT::Tag;
           tag.s = CleanOutputWhitespace(sb);
           Push(std::move(tag));
         } else {
-          PushToOutput(OutputItem{OutKind::EndTag, {}});
+          PushToOutput(OutputItem::Of(OutKind::EndTag));
         }
         break;
       }
@@ -1753,8 +1842,8 @@ struct InkStory::Impl {
     if (!InStringEvaluation()) {
       if (snapshot) {
         const std::string& prevText = TextOf(*snapshot);
-        size_t prevTags = TagsOf(*snapshot).size();
-        auto change = CalculateNewlineChange(prevText, CurrentText(), prevTags, CurrentTags().size());
+        size_t prevTags = TagsOf(*snapshot).size();  // cached after the first check
+        auto change = CalculateNewlineChange(prevText, CurrentText(), prevTags, TagCount(state));
         if (change == NewlineChange::ExtendedBeyondNewline || sawLookaheadUnsafeFunctionAfterNewline) {
           RestoreSnapshot();
           return true;

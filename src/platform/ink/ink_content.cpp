@@ -143,6 +143,23 @@ SearchResult ResolvePath(Node* from, const Path& path) {
   return ContentAtPath(static_cast<Container*>(root), path);
 }
 
+// --- node storage ----------------------------------------------------------------------
+NodeArena::~NodeArena() {
+  for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) (*it)->~Node();
+}
+
+void* NodeArena::Allocate(size_t size, size_t align) {
+  size_t offset = (used_ + align - 1) & ~(align - 1);
+  if (blocks_.empty() || offset + size > capacity_) {
+    size_t blockSize = std::max<size_t>(size + align, 256 * 1024);
+    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[blockSize]));  // not zeroed
+    capacity_ = blockSize;
+    offset = 0;
+  }
+  used_ = offset + size;
+  return blocks_.back().get() + offset;
+}
+
 // --- lists -------------------------------------------------------------------------
 const std::pair<std::string, int>* ListDefinition::FindByName(std::string_view item) const {
   for (auto& p : items)
@@ -215,6 +232,8 @@ bool StoryData::FindListItem(std::string_view name, ListItem* out) const {
     *out = ListItem{def->name, item->first, item->second};
     return true;
   }
+  // The first list defining the bare name, as the reference searches them.
+  if (itemNameCount.find(std::string(name)) == itemNameCount.end()) return false;
   for (auto& def : lists) {
     if (auto* item = def.FindByName(name)) {
       *out = ListItem{def.name, item->first, item->second};
@@ -355,10 +374,7 @@ struct Loader {
 
   template <class T>
   T* Make() {
-    auto node = std::make_unique<T>();
-    T* raw = node.get();
-    data->nodes.push_back(std::move(node));
-    return raw;
+    return data->nodes.New<T>();
   }
 
   bool Fail(std::string message) {
@@ -379,15 +395,28 @@ struct Loader {
     }
     if (s == "<>") return Make<Node>(NodeKind::Glue);
     if (s == "void") return Make<Node>(NodeKind::Void);
-    for (auto& c : kCommands) {
-      if (s == c.name) {
-        auto* n = Make<CommandNode>();
-        n->cmd = c.cmd;
-        return n;
-      }
-    }
-    for (auto& f : kNatives) {
-      if (s == f.name) {
+    // Tokens bucketed by length: a handful of comparisons instead of a hash per token.
+    struct Token {
+      std::string_view name;
+      int table, index;
+    };
+    static const auto* byLength = [] {
+      auto* buckets = new std::vector<std::vector<Token>>(16);
+      for (int i = 0; i < static_cast<int>(std::size(kCommands)); ++i)
+        (*buckets)[std::strlen(kCommands[i].name)].push_back({kCommands[i].name, 0, i});
+      for (int i = 0; i < static_cast<int>(std::size(kNatives)); ++i)
+        (*buckets)[std::strlen(kNatives[i].name)].push_back({kNatives[i].name, 1, i});
+      return buckets;
+    }();
+    if (s.size() < byLength->size()) {
+      for (const Token& t : (*byLength)[s.size()]) {
+        if (t.name != s) continue;
+        if (t.table == 0) {
+          auto* n = Make<CommandNode>();
+          n->cmd = kCommands[t.index].cmd;
+          return n;
+        }
+        const NativeName& f = kNatives[t.index];
         auto* n = Make<NativeNode>();
         n->op = f.op;
         n->args = f.args;
@@ -401,10 +430,7 @@ struct Loader {
 
   template <class N>
   N* Make(NodeKind k) {
-    auto node = std::make_unique<N>(k);
-    N* raw = node.get();
-    data->nodes.push_back(std::move(node));
-    return raw;
+    return data->nodes.New<N>(k);
   }
 
   static bool GetString(simdjson::dom::element e, std::string_view* out) {
@@ -418,100 +444,127 @@ struct Loader {
     return false;
   }
 
+  // The keys an object of content can carry, found in one pass over its fields.
+  struct ObjectKeys {
+    simdjson::dom::element divertTarget, varPointer, ci, divert, var, cond, exArgs, choice, flg, varRef, count,
+        globalAssign, tempAssign, re, tag, list, origins;
+    bool has[17] = {};
+    int divertKind = -1;
+  };
+
+  static void ScanKeys(simdjson::dom::object obj, ObjectKeys& k) {
+    for (auto field : obj) {
+      std::string_view key = field.key;
+      auto set = [&](int i, simdjson::dom::element& slot) {
+        slot = field.value;
+        k.has[i] = true;
+      };
+      if (key == "->") { set(3, k.divert); k.divertKind = 0; }
+      else if (key == "VAR?") set(9, k.varRef);
+      else if (key == "temp=") set(12, k.tempAssign);
+      else if (key == "VAR=") set(11, k.globalAssign);
+      else if (key == "re") set(13, k.re);
+      else if (key == "^->") set(0, k.divertTarget);
+      else if (key == "f()") { set(3, k.divert); k.divertKind = 1; }
+      else if (key == "->t->") { set(3, k.divert); k.divertKind = 2; }
+      else if (key == "x()") { set(3, k.divert); k.divertKind = 3; }
+      else if (key == "var") set(4, k.var);
+      else if (key == "c") set(5, k.cond);
+      else if (key == "exArgs") set(6, k.exArgs);
+      else if (key == "*") set(7, k.choice);
+      else if (key == "flg") set(8, k.flg);
+      else if (key == "CNT?") set(10, k.count);
+      else if (key == "^var") set(1, k.varPointer);
+      else if (key == "ci") set(2, k.ci);
+      else if (key == "#") set(14, k.tag);
+      else if (key == "list") set(15, k.list);
+      else if (key == "origins") set(16, k.origins);
+    }
+  }
+
   Node* FromObject(simdjson::dom::object obj) {
+    ObjectKeys k;
+    ScanKeys(obj, k);
     std::string_view sv;
-    simdjson::dom::element val;
-    // Divert target value / variable pointer.
-    if (obj["^->"].get(val) == simdjson::SUCCESS) {
-      if (!GetString(val, &sv)) return Bad("divert target");
+    if (k.has[0]) {
+      if (!GetString(k.divertTarget, &sv)) return Bad("divert target");
       auto* n = Make<ValueNode>();
       n->value.type = VT::DivertTarget;
       n->value.s = std::string(sv);
       return n;
     }
-    if (obj["^var"].get(val) == simdjson::SUCCESS) {
-      if (!GetString(val, &sv)) return Bad("variable pointer");
+    if (k.has[1]) {
+      if (!GetString(k.varPointer, &sv)) return Bad("variable pointer");
       auto* n = Make<ValueNode>();
       n->value.type = VT::VarPointer;
       n->value.s = std::string(sv);
       n->value.i = -1;
       int64_t ci = 0;
-      simdjson::dom::element civ;
-      if (obj["ci"].get(civ) == simdjson::SUCCESS && civ.get_int64().get(ci) == simdjson::SUCCESS)
-        n->value.i = static_cast<int>(ci);
+      if (k.has[2] && k.ci.get_int64().get(ci) == simdjson::SUCCESS) n->value.i = static_cast<int>(ci);
       return n;
     }
-    // Diverts.
-    {
-      const char* keys[] = {"->", "f()", "->t->", "x()"};
-      for (int k = 0; k < 4; ++k) {
-        if (obj[keys[k]].get(val) != simdjson::SUCCESS) continue;
-        if (!GetString(val, &sv)) return Bad("divert");
-        auto* d = Make<DivertNode>();
-        d->target = std::string(sv);
-        if (k == 1) {
-          d->pushes = true;
-          d->pushType = PushPop::Function;
-        } else if (k == 2) {
-          d->pushes = true;
-          d->pushType = PushPop::Tunnel;
-        } else if (k == 3) {
-          d->isExternal = true;
-          d->pushes = false;
-          d->pushType = PushPop::Function;
-        }
-        simdjson::dom::element x;
-        if (obj["var"].get(x) == simdjson::SUCCESS && Truthy(x)) d->isVariable = true;
-        if (obj["c"].get(x) == simdjson::SUCCESS && Truthy(x)) d->isConditional = true;
-        if (d->isExternal) {
-          int64_t n = 0;
-          if (obj["exArgs"].get(x) == simdjson::SUCCESS && x.get_int64().get(n) == simdjson::SUCCESS)
-            d->externalArgs = static_cast<int>(std::clamp<int64_t>(n, 0, 1 << 20));
-        }
-        return d;
+    if (k.has[3]) {
+      if (!GetString(k.divert, &sv)) return Bad("divert");
+      auto* d = Make<DivertNode>();
+      d->target = std::string(sv);
+      if (k.divertKind == 1) {
+        d->pushes = true;
+        d->pushType = PushPop::Function;
+      } else if (k.divertKind == 2) {
+        d->pushes = true;
+        d->pushType = PushPop::Tunnel;
+      } else if (k.divertKind == 3) {
+        d->isExternal = true;
+        d->pushes = false;
+        d->pushType = PushPop::Function;
       }
+      if (k.has[4] && Truthy(k.var)) d->isVariable = true;
+      if (k.has[5] && Truthy(k.cond)) d->isConditional = true;
+      if (d->isExternal && k.has[6]) {
+        int64_t n = 0;
+        if (k.exArgs.get_int64().get(n) == simdjson::SUCCESS)
+          d->externalArgs = static_cast<int>(std::clamp<int64_t>(n, 0, 1 << 20));
+      }
+      return d;
     }
-    if (obj["*"].get(val) == simdjson::SUCCESS) {
-      if (!GetString(val, &sv)) return Bad("choice point");
+    if (k.has[7]) {
+      if (!GetString(k.choice, &sv)) return Bad("choice point");
       auto* c = Make<ChoiceNode>();
       c->path = std::string(sv);
-      simdjson::dom::element f;
       int64_t flags = 0;
-      if (obj["flg"].get(f) == simdjson::SUCCESS && f.get_int64().get(flags) == simdjson::SUCCESS)
-        c->flags = static_cast<int>(flags);
+      if (k.has[8] && k.flg.get_int64().get(flags) == simdjson::SUCCESS) c->flags = static_cast<int>(flags);
       return c;
     }
-    if (obj["VAR?"].get(val) == simdjson::SUCCESS) {
-      if (!GetString(val, &sv)) return Bad("variable reference");
+    if (k.has[9]) {
+      if (!GetString(k.varRef, &sv)) return Bad("variable reference");
       auto* r = Make<VarRefNode>();
       r->name = std::string(sv);
       return r;
     }
-    if (obj["CNT?"].get(val) == simdjson::SUCCESS) {
-      if (!GetString(val, &sv)) return Bad("read count");
+    if (k.has[10]) {
+      if (!GetString(k.count, &sv)) return Bad("read count");
       auto* r = Make<VarRefNode>();
       r->countPath = std::string(sv);
       return r;
     }
-    bool global = obj["VAR="].get(val) == simdjson::SUCCESS;
-    if (global || obj["temp="].get(val) == simdjson::SUCCESS) {
-      if (!GetString(val, &sv)) return Bad("variable assignment");
+    if (k.has[11] || k.has[12]) {
+      bool global = k.has[11];
+      if (!GetString(global ? k.globalAssign : k.tempAssign, &sv)) return Bad("variable assignment");
       auto* a = Make<VarAssignNode>();
       a->name = std::string(sv);
       a->isGlobal = global;
-      simdjson::dom::element re;
-      a->isNewDeclaration = !(obj["re"].get(re) == simdjson::SUCCESS && Truthy(re));
+      a->isNewDeclaration = !(k.has[13] && Truthy(k.re));
       return a;
     }
-    if (obj["#"].get(val) == simdjson::SUCCESS) {
-      if (!GetString(val, &sv)) return Bad("tag");
+    if (k.has[14]) {
+      if (!GetString(k.tag, &sv)) return Bad("tag");
       auto* t = Make<TagNode>();
       t->text = std::string(sv);
       return t;
     }
-    if (obj["list"].get(val) == simdjson::SUCCESS) {
+    if (k.has[15]) {
       simdjson::dom::object items;
-      if (val.get_object().get(items) != simdjson::SUCCESS) return Bad("list");
+      if (k.list.get_object().get(items) != simdjson::SUCCESS) return Bad("list");
       InkList list;
       for (auto field : items) {
         std::string_view key = field.key;
@@ -529,7 +582,7 @@ struct Loader {
         list.Add(it);
       }
       simdjson::dom::array origins;
-      if (obj["origins"].get_array().get(origins) == simdjson::SUCCESS) {
+      if (k.has[16] && k.origins.get_array().get(origins) == simdjson::SUCCESS) {
         for (auto o : origins) {
           std::string_view os;
           if (GetString(o, &os)) list.initialOrigins.emplace_back(os);
@@ -685,7 +738,9 @@ bool LoadStoryJson(std::string_view json, StoryData* data, std::string* error,
       static_cast<unsigned char>(json[1]) == 0xBB && static_cast<unsigned char>(json[2]) == 0xBF)
     json.remove_prefix(3);
 
-  simdjson::dom::parser parser;
+  // One parser per thread, kept between loads: its buffers are reused instead of being
+  // allocated and faulted in again for every story.
+  thread_local simdjson::dom::parser parser;
   simdjson::dom::element doc;
   auto err = parser.parse(json.data(), json.size()).get(doc);
   if (err) return fail(std::string("Story JSON could not be parsed: ") + simdjson::error_message(err));
@@ -728,6 +783,7 @@ bool LoadStoryJson(std::string_view json, StoryData* data, std::string* error,
           return fail("Malformed list definition: " + ld.name);
         ld.items.emplace_back(std::string(item.key), static_cast<int>(v));
       }
+      for (auto& item : ld.items) data->itemNameCount[item.first]++;
       data->listIndex[ld.name] = static_cast<int>(data->lists.size());
       data->lists.push_back(std::move(ld));
     }
@@ -739,9 +795,9 @@ bool LoadStoryJson(std::string_view json, StoryData* data, std::string* error,
 
   // Give counted containers their slots in the visit and turn tables.
   int next = 0;
-  for (auto& n : data->nodes) {
+  for (Node* n : data->nodes.Nodes()) {
     if (n->kind != NodeKind::Container) continue;
-    auto* c = static_cast<Container*>(n.get());
+    auto* c = static_cast<Container*>(n);
     if (c->countVisits || c->countTurns) c->countId = next++;
   }
   data->countedContainers = next;

@@ -2,6 +2,7 @@
 // Internal object model of the ink runtime: the content tree built from the compiled
 // JSON, runtime values and lists. Not part of the public interface.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -195,12 +196,36 @@ struct TagNode : Node {
   std::string text;
 };
 
+// Storage of the content nodes: bump-allocated in large blocks, destroyed together.
+class NodeArena {
+ public:
+  NodeArena() = default;
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+  ~NodeArena();
+  template <class T, class... A>
+  T* New(A&&... args) {
+    void* p = Allocate(sizeof(T), alignof(T));
+    T* node = new (p) T(std::forward<A>(args)...);
+    nodes_.push_back(node);
+    return node;
+  }
+  const std::vector<Node*>& Nodes() const { return nodes_; }
+
+ private:
+  void* Allocate(size_t size, size_t align);
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  size_t used_ = 0, capacity_ = 0;
+  std::vector<Node*> nodes_;
+};
+
 // The whole content tree and list definitions of a loaded story.
 struct StoryData {
-  std::vector<std::unique_ptr<Node>> nodes;
+  NodeArena nodes;
   Container* root = nullptr;
   std::vector<ListDefinition> lists;
   std::unordered_map<std::string, int> listIndex;
+  std::unordered_map<std::string, int> itemNameCount;  // how many lists define each bare item name
   int countedContainers = 0;
   int version = 0;
 
