@@ -499,30 +499,9 @@ class PlayerInput : public Component {
   InputActionMap* current_ = nullptr;
 };
 
-// ---------------------------------------------------------------------------
-// The interface's input: the mouse (pointer 0) and fingers (pointers 1, 2, ...)
-// from the raw device events, and the "UI" map's "Navigate" (a move when the
-// direction changes, repeated after 0.5 s every 0.1 s while held), "Submit" and
-// "Cancel", all handed to the current UI event system.
-class UiInputFeed {
- public:
-  explicit UiInputFeed(InputSystem& system);
-  // Repeats a held navigation; once per frame after the system's update.
-  void Update();
-  static constexpr float kNavigateDeadZone = 0.6f;
-  static constexpr double kRepeatDelay = 0.5, kRepeatRate = 0.1;
-
- private:
-  void OnDeviceEvent(const InputEvent& e);
-  void OnAction(InputAction& action, InputActionChange change);
-  InputSystem& system_;
-  Subscription events_, actions_;
-  int direction_ = 4;  // MoveDirection::None
-  double nextRepeat_ = 0;
-};
-
 // Frame hook: replays the script through the synthetic device and updates the
-// system at every input update. In window mode the window's SDL events are fed in
+// system at every input update. (The UI toolkit's UiInputModule hands pointers and
+// the "UI" map's navigation to the interface.) In window mode the window's SDL events are fed in
 // through FeedSdlEvent (the window polls them first thing in the frame).
 struct InputSystemConfig {
   bool gameControllers = false;  // window mode: open SDL game controllers
@@ -555,7 +534,6 @@ class InputEngineSystem final : public EngineSystem {
   InputSystem system_;
   SyntheticInput synthetic_;
   InputScript script_;
-  UiInputFeed ui_;
   Subscription logSub_, feed_;
   bool ok_ = true;
   bool controllers_ = false;

@@ -206,7 +206,7 @@ bool InputSystem::FeedSdlEvent(const SDL_Event& ev, int windowWidth, int windowH
 // The frame hook
 
 InputEngineSystem::InputEngineSystem(Engine& engine, InputSystemConfig config)
-    : engine_(engine), config_(std::move(config)), synthetic_(system_), ui_(system_) {
+    : engine_(engine), config_(std::move(config)), synthetic_(system_) {
   if (auto* content = Content::Current(); content && !config_.settingsAsset.empty()) {
     if (FILE* f = std::fopen(content->PathOf(config_.settingsAsset).c_str(), "rb")) {
       std::fclose(f);
@@ -255,5 +255,4 @@ void InputEngineSystem::OnInputUpdate() {
   script_.Pump(synthetic_, frame_, now);
   ++frame_;
   system_.Update(now);
-  ui_.Update();
 }

@@ -115,6 +115,8 @@ class NavProbe : public Component, public IMoveHandler, public ISubmitHandler, p
 };
 
 TEST_F(PlayerInputTest, TheUIMapDrivesTheEventSystem) {
+  UiInputModule module;  // the interface's feed from the input system
+  GetEngine().AddSystem(&module);
   SceneObject* o = SceneObject::Create("EventSystem");
   auto* es = o->AddComponent<EventSystem>();
   auto* probe = SceneObject::Create("Button")->AddComponent<NavProbe>();
