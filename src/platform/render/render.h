@@ -370,6 +370,7 @@ class Renderer : public Component {
   }
 
   ~Renderer() override;
+  // Join and leave the draw list; subclasses that override them call these first.
   void OnEnable() override;
   void OnDisable() override;
 

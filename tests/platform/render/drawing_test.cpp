@@ -138,6 +138,55 @@ TEST_F(DrawingTest, NoteBelowTheWaterLineIsTinted) {
   EXPECT_GT(Blue(below), Red(below));
 }
 
+TEST_F(DrawingTest, MaterialEffectsReadTheirProperties) {
+  // A white 2 x 2-unit sprite at (2, 0) through each effect; the red channel at its centre.
+  struct Case {
+    const char* effect;
+    std::vector<std::pair<const char*, float>> floats;
+    Vector4 vevazu;  // "_VevazuPosition"
+    int minRed, maxRed;
+  };
+  const Case cases[] = {
+      {"sprite", {}, {}, 255, 255},
+      {"hint", {{"_Alpha", 0.25f}}, {}, 60, 68},
+      {"selection", {{"_Alpha", 0}, {"_SelectionTimer", 1}}, {}, 0, 0},
+      {"blackscreen", {{"_CanvasAlpha", 1}}, {}, 0, 0},
+      {"blackscreen", {{"_CanvasAlpha", 0}}, {}, 0, 0},  // nothing drawn: the black background
+      {"darkness", {{"_SightRadius", 0.1f}}, {2, 0, 0, 0}, 255, 255},     // the frog stands on it
+      {"darkness", {{"_SightRadius", 0.1f}}, {-4, 0, 0, 0}, 0, 0},        // out of sight
+      {"darkness", {{"_SightRadius", 0.1f}, {"_Mask", 1}}, {-4, 0, 0, 0}, 255, 255},  // unmasked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect);
+    auto* m = GetContent().CreateAsset<Material>(c.effect);
+    m->_effect = c.effect;
+    for (auto& [name, v] : c.floats) m->SetFloat(name, v);
+    m->SetVector("_VevazuPosition", c.vevazu);
+    SpriteRenderer* r = AddSprite("probe", SolidSprite(kWhite, 16, 16, 8), {2, 0, 0});
+    r->SetSharedMaterial(m);
+    Draw();
+    int red = Red(Pixel(56, 40));
+    EXPECT_GE(red, c.minRed);
+    EXPECT_LE(red, c.maxRed);
+    Object::Destroy(&r->Owner());
+    GetEngine().FlushDestroyed();
+  }
+  // Sticker shine and note glow brighten a grey sprite (the glow by its own texture).
+  for (const char* effect : {"sticker", "note"}) {
+    auto* m = GetContent().CreateAsset<Material>(effect);
+    m->_effect = effect;
+    SpriteRenderer* r = AddSprite("probe", SolidSprite(0xFF808080u, 16, 16, 8), {2, 0, 0});
+    r->SetSharedMaterial(m);
+    Draw();
+    int plain = Red(Pixel(56, 40));
+    m->SetFloat(std::string(effect) == "sticker" ? "_ShineIntensity" : "_Glow", 1);
+    Draw();
+    EXPECT_GT(Red(Pixel(56, 40)), plain + 60) << effect;
+    Object::Destroy(&r->Owner());
+    GetEngine().FlushDestroyed();
+  }
+}
+
 TEST_F(DrawingTest, UnknownEffectDrawsPlainAndWarnsOnce) {
   auto* m = GetContent().CreateAsset<Material>("odd");
   m->_effect = "holographic";
