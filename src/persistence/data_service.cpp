@@ -82,23 +82,6 @@ std::optional<std::string> JsonDataService::LoadText(const std::string& relative
 }
 
 namespace {
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 }  // namespace
 
 std::string DecodeStoredText(std::string bytes) {
@@ -115,12 +98,12 @@ std::string DecodeStoredText(std::string bytes) {
       if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
         uint32_t low = unit(i + 2);
         if (low >= 0xDC00 && low < 0xE000) {
-          AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+          Utf8::Append(out, static_cast<char32_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00)));
           i += 2;
           continue;
         }
       }
-      AppendUtf8(out, (u >= 0xD800 && u < 0xE000) ? 0xFFFD : u);
+      Utf8::Append(out, static_cast<char32_t>((u >= 0xD800 && u < 0xE000) ? 0xFFFD : u));
     }
     return out;
   }

@@ -10,6 +10,7 @@
 #include "platform/core/detail/object.h"
 #include "platform/core/detail/routine.h"
 #include "platform/core/detail/time.h"
+#include "platform/core/detail/utf8.h"
 
 // Finds components of a type over all loaded scenes (active objects only unless asked).
 template <class T>

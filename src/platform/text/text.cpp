@@ -237,46 +237,6 @@ struct StyledChar {
   int style;
 };
 
-std::vector<char32_t> DecodeUtf8(std::string_view s) {
-  std::vector<char32_t> out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xFFFD;
-    int len = 1;
-    if (c < 0x80) cp = c;
-    else if ((c >> 5) == 0x6) { cp = c & 0x1F; len = 2; }
-    else if ((c >> 4) == 0xE) { cp = c & 0x0F; len = 3; }
-    else if ((c >> 3) == 0x1E) { cp = c & 0x07; len = 4; }
-    else { out.push_back(0xFFFD); ++i; continue; }
-    if (i + static_cast<size_t>(len) > s.size()) { out.push_back(0xFFFD); break; }
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((cc >> 6) != 0x2) { ok = false; break; }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
-    out.push_back(cp);
-    i += static_cast<size_t>(len);
-  }
-  return out;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) out += static_cast<char>(cp);
-  else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
-  else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 bool ParseColor(std::string v, Color& out) {
   if (!v.empty() && (v.front() == '"' || v.front() == '\'')) v = v.substr(1);
@@ -466,7 +426,7 @@ void TextBlock::ForceMeshUpdate() {
   I.preferred = {};
 
   GlyphCache& cache = GlyphCache::Get();
-  std::vector<StyledChar> styled = ParseRich(DecodeUtf8(text_), rich_, fontSize_, color_);
+  std::vector<StyledChar> styled = ParseRich(Utf8::Decode(text_), rich_, fontSize_, color_);
   size_t n = styled.size();
   if (n == 0) return;
 
@@ -480,7 +440,7 @@ void TextBlock::ForceMeshUpdate() {
     // Scale from the rasterised pixel size back to the exact requested size.
     glyphs[i] = &cache.GlyphFor(*faces[i], styled[i].ch == '\n' ? U' ' : styled[i].ch);
     adv[i] = styled[i].ch == '\n' ? 0 : glyphs[i]->advance / ppu_;
-    AppendUtf8(I.parsed, styled[i].ch);
+    Utf8::Append(I.parsed, styled[i].ch);
   }
 
   // Lines by word wrap.
