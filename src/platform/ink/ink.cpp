@@ -235,6 +235,34 @@ struct ChoiceRec {
   bool invisibleDefault = false;
 };
 
+// A few (slot, value) pairs: the counts touched while looking ahead past a line's end.
+struct SmallIntMap {
+  std::vector<std::pair<int, int>> entries;
+  using iterator = std::vector<std::pair<int, int>>::iterator;
+  using const_iterator = std::vector<std::pair<int, int>>::const_iterator;
+  iterator begin() { return entries.begin(); }
+  iterator end() { return entries.end(); }
+  const_iterator begin() const { return entries.begin(); }
+  const_iterator end() const { return entries.end(); }
+  iterator find(int key) {
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+      if (it->first == key) return it;
+    return entries.end();
+  }
+  const_iterator find(int key) const {
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+      if (it->first == key) return it;
+    return entries.end();
+  }
+  int& operator[](int key) {
+    auto it = find(key);
+    if (it != entries.end()) return it->second;
+    entries.emplace_back(key, 0);
+    return entries.back().second;
+  }
+  void clear() { entries.clear(); }
+};
+
 struct StoryState {
   CallStack callStack;
   std::vector<OutputItem> output;
@@ -248,6 +276,9 @@ struct StoryState {
   std::vector<std::string> errors, warnings;
 
   bool textDirty = true, tagsDirty = true, stringEvalDirty = true;
+  // Counts removals from the output (anything but appending), so that the lookahead past
+  // a line's end can tell that the line's own output is untouched.
+  std::uint64_t outputRemovals = 0;
   bool inStringEval = false;
   std::string text;
   std::vector<std::string> tags;
@@ -255,7 +286,7 @@ struct StoryState {
   // While a snapshot is held, writes to globals and counts go to the patch.
   bool patching = false;
   std::unordered_map<std::string, Value> patchGlobals;
-  std::unordered_map<int, int> patchVisits, patchTurns;
+  SmallIntMap patchVisits, patchTurns;
 
   Pointer& CurrentPointer() { return callStack.Current().pointer; }
   const Pointer& CurrentPointer() const { return callStack.Current().pointer; }
@@ -353,7 +384,7 @@ struct InkStory::Impl {
   };
   std::unordered_map<std::string, External> externals;
   bool allowFallbacks = true;
-  uint64_t stepLimit = 50'000'000;
+  uint64_t stepLimit = 10'000'000;
 
   std::vector<InkChoice> publicChoices;
   bool publicChoicesDirty = true;
@@ -394,11 +425,11 @@ struct InkStory::Impl {
     lastText.clear();
     lastTags.clear();
     // Run the global declarations once.
-    auto it = data.root->named.find("global decl");
-    if (it != data.root->named.end() && it->second->kind == NodeKind::Container) {
+    Node* decl = data.root->FindNamed("global decl");
+    if (decl && decl->kind == NodeKind::Container) {
       Pointer original = state.CurrentPointer();
       try {
-        ChoosePath(Pointer::StartOf(static_cast<Container*>(it->second)), false);
+        ChoosePath(Pointer::StartOf(static_cast<Container*>(decl)), false);
         ContinueInternal();
       } catch (const StoryError& e) {
         AddError(e.message, false);
@@ -451,6 +482,40 @@ struct InkStory::Impl {
   void StateSnapshot() {
     snapshot = state;
     state.patching = true;
+    snapshotOutputSize_ = state.output.size();
+    snapshotRemovals_ = state.outputRemovals;
+    // The quick check below relies on the line's output having no open tag.
+    bool openTag = false;
+    for (auto& o : state.output) {
+      if (o.kind == OutKind::BeginTag) openTag = true;
+      else if (o.kind == OutKind::EndTag) openTag = false;
+    }
+    snapshotQuickCheck_ = !openTag;
+  }
+  size_t snapshotOutputSize_ = 0;
+  std::uint64_t snapshotRemovals_ = 0;
+  bool snapshotQuickCheck_ = false;
+
+  // When the output since the snapshot was only appended to and its first new piece that
+  // matters is visible text, the next line has begun: the full text comparison would say
+  // ExtendedBeyondNewline. Returns false when the full comparison is needed.
+  bool QuicklyExtendedBeyondNewline() const {
+    if (!snapshotQuickCheck_ || state.outputRemovals != snapshotRemovals_ || state.output.size() < snapshotOutputSize_)
+      return false;
+    for (size_t i = snapshotOutputSize_; i < state.output.size(); ++i) {
+      const OutputItem& o = state.output[i];
+      switch (o.kind) {
+        case OutKind::Text:
+          if (o.IsNonWhitespace()) return true;
+          break;
+        case OutKind::Glue:
+        case OutKind::Other:
+          break;
+        default:
+          return false;  // tags and string evaluation: compare in full
+      }
+    }
+    return false;
   }
   void ApplyPatch() {
     if (!state.patching) return;
@@ -794,6 +859,7 @@ struct InkStory::Impl {
       for (size_t i = removeFrom; i < out.size(); ++i)
         if (!out[i].IsText()) kept.push_back(std::move(out[i]));
       out = std::move(kept);
+      state.outputRemovals++;
     }
     state.Dirty();
   }
@@ -801,8 +867,12 @@ struct InkStory::Impl {
   void RemoveExistingGlue() {
     auto& out = state.output;
     for (int i = static_cast<int>(out.size()) - 1; i >= 0; --i) {
-      if (out[i].kind == OutKind::Glue) out.erase(out.begin() + i);
-      else if (out[i].IsCommand()) break;
+      if (out[i].kind == OutKind::Glue) {
+        out.erase(out.begin() + i);
+        state.outputRemovals++;
+      } else if (out[i].IsCommand()) {
+        break;
+      }
     }
     state.Dirty();
   }
@@ -837,6 +907,7 @@ struct InkStory::Impl {
   }
   void PopFromOutput(int count) {
     state.output.resize(state.output.size() - std::min<size_t>(count, state.output.size()));
+    state.outputRemovals++;
     state.Dirty();
   }
 
@@ -945,6 +1016,7 @@ struct InkStory::Impl {
       if (!out[i].IsText()) continue;
       if (out[i].IsNewline() || out[i].IsInlineWhitespace()) {
         out.erase(out.begin() + i);
+        state.outputRemovals++;
         state.Dirty();
       } else {
         break;
@@ -1248,12 +1320,12 @@ struct InkStory::Impl {
     if (it == externals.end()) {
       if (!allowFallbacks)
         Error("Trying to call EXTERNAL function '" + name + "' which has not been bound (and ink fallbacks disabled).");
-      auto k = data.root->named.find(name);
-      if (k == data.root->named.end() || k->second->kind != NodeKind::Container)
+      Node* k = data.root->FindNamed(name);
+      if (!k || k->kind != NodeKind::Container)
         Error("Trying to call EXTERNAL function '" + name +
               "' which has not been bound, and fallback ink function could not be found.");
       PushCall(PushPop::Function, static_cast<int>(state.output.size()));
-      state.divertedPointer = Pointer::StartOf(static_cast<Container*>(k->second));
+      state.divertedPointer = Pointer::StartOf(static_cast<Container*>(k));
       return;
     }
     std::vector<InkValue> args(static_cast<size_t>(numArgs));
@@ -1840,6 +1912,10 @@ struct InkStory::Impl {
     Step();
     if (!state.CanContinue() && !state.callStack.ElementIsEvaluateFromGame()) TryFollowDefaultInvisibleChoice();
     if (!InStringEvaluation()) {
+      if (snapshot && QuicklyExtendedBeyondNewline()) {
+        RestoreSnapshot();
+        return true;
+      }
       if (snapshot) {
         const std::string& prevText = TextOf(*snapshot);
         size_t prevTags = TagsOf(*snapshot).size();  // cached after the first check
@@ -1869,6 +1945,7 @@ struct InkStory::Impl {
     }
     state.didSafeExit = false;
     state.output.clear();
+    state.outputRemovals++;
     state.Dirty();
     bool endsInNewline = false;
     sawLookaheadUnsafeFunctionAfterNewline = false;

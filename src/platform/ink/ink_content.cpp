@@ -88,12 +88,31 @@ Node* Container::ChildByComponent(const PathComponent& c) const {
       return (c.index >= 0 && c.index < static_cast<int>(content.size())) ? content[c.index] : nullptr;
     case PathKind::Parent:
       return parent;
-    case PathKind::Name: {
-      auto it = named.find(c.name);
-      return it == named.end() ? nullptr : it->second;
-    }
+    case PathKind::Name:
+      return FindNamed(c.name);
   }
   return nullptr;
+}
+
+Node* Container::FindNamed(std::string_view n) const {
+  auto it = std::lower_bound(named.begin(), named.end(), n,
+                             [](const std::pair<std::string, Node*>& e, std::string_view key) { return e.first < key; });
+  return it != named.end() && it->first == n ? it->second : nullptr;
+}
+
+void Container::AddNamed(const std::string& n, Node* node) { named.emplace_back(n, node); }
+
+void Container::SortNamed() {
+  // Stable, so that among equal names the last added comes last and is kept.
+  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto out = named.begin();
+  for (auto it = named.begin(); it != named.end(); ++it) {
+    auto next = it + 1;
+    if (next != named.end() && next->first == it->first) continue;  // a later one of this name follows
+    if (out != it) *out = std::move(*it);
+    ++out;
+  }
+  named.erase(out, named.end());
 }
 
 SearchResult ContentAtPath(Container* from, const Path& path, int start, int length) {
@@ -385,12 +404,14 @@ struct Loader {
   Node* FromString(std::string_view s) {
     if (!s.empty() && s[0] == '^') {
       auto* v = Make<ValueNode>();
-      v->value = Value::Str(std::string(s.substr(1)));
+      v->value.type = VT::String;
+      v->value.s.assign(s.data() + 1, s.size() - 1);
       return v;
     }
     if (s == "\n") {
       auto* v = Make<ValueNode>();
-      v->value = Value::Str("\n");
+      v->value.type = VT::String;
+      v->value.s = "\n";
       return v;
     }
     if (s == "<>") return Make<Node>(NodeKind::Glue);
@@ -459,26 +480,41 @@ struct Loader {
         slot = field.value;
         k.has[i] = true;
       };
-      if (key == "->") { set(3, k.divert); k.divertKind = 0; }
-      else if (key == "VAR?") set(9, k.varRef);
-      else if (key == "temp=") set(12, k.tempAssign);
-      else if (key == "VAR=") set(11, k.globalAssign);
-      else if (key == "re") set(13, k.re);
-      else if (key == "^->") set(0, k.divertTarget);
-      else if (key == "f()") { set(3, k.divert); k.divertKind = 1; }
-      else if (key == "->t->") { set(3, k.divert); k.divertKind = 2; }
-      else if (key == "x()") { set(3, k.divert); k.divertKind = 3; }
-      else if (key == "var") set(4, k.var);
-      else if (key == "c") set(5, k.cond);
-      else if (key == "exArgs") set(6, k.exArgs);
-      else if (key == "*") set(7, k.choice);
-      else if (key == "flg") set(8, k.flg);
-      else if (key == "CNT?") set(10, k.count);
-      else if (key == "^var") set(1, k.varPointer);
-      else if (key == "ci") set(2, k.ci);
-      else if (key == "#") set(14, k.tag);
-      else if (key == "list") set(15, k.list);
-      else if (key == "origins") set(16, k.origins);
+      if (key.empty()) continue;
+      // Dispatch on the first character: most objects have one or two short keys.
+      switch (key[0]) {
+        case '-':
+          if (key == "->") { set(3, k.divert); k.divertKind = 0; }
+          else if (key == "->t->") { set(3, k.divert); k.divertKind = 2; }
+          break;
+        case 'V':
+          if (key == "VAR?") set(9, k.varRef);
+          else if (key == "VAR=") set(11, k.globalAssign);
+          break;
+        case 't': if (key == "temp=") set(12, k.tempAssign); break;
+        case 'r': if (key == "re") set(13, k.re); break;
+        case '^':
+          if (key == "^->") set(0, k.divertTarget);
+          else if (key == "^var") set(1, k.varPointer);
+          break;
+        case 'f':
+          if (key == "f()") { set(3, k.divert); k.divertKind = 1; }
+          else if (key == "flg") set(8, k.flg);
+          break;
+        case 'x': if (key == "x()") { set(3, k.divert); k.divertKind = 3; } break;
+        case 'v': if (key == "var") set(4, k.var); break;
+        case 'c':
+          if (key == "c") set(5, k.cond);
+          else if (key == "ci") set(2, k.ci);
+          break;
+        case 'e': if (key == "exArgs") set(6, k.exArgs); break;
+        case '*': if (key == "*") set(7, k.choice); break;
+        case 'C': if (key == "CNT?") set(10, k.count); break;
+        case '#': if (key == "#") set(14, k.tag); break;
+        case 'l': if (key == "list") set(15, k.list); break;
+        case 'o': if (key == "origins") set(16, k.origins); break;
+        default: break;
+      }
     }
   }
 
@@ -708,10 +744,11 @@ struct Loader {
           sub->hasName = true;
           sub->parent = c;
           sub->indexInParent = -1;
-          c->named[sub->name] = sub;
+          c->AddNamed(sub->name, sub);
         }
       }
     }
+    c->SortNamed();
     return c;
   }
 
@@ -721,7 +758,7 @@ struct Loader {
     c->content.push_back(n);
     if (n->kind == NodeKind::Container) {
       auto* sub = static_cast<Container*>(n);
-      if (sub->hasName) c->named.emplace(sub->name, sub);
+      if (sub->hasName) c->AddNamed(sub->name, sub);
     }
   }
 };

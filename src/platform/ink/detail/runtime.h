@@ -124,7 +124,11 @@ struct Container : Node {
   std::string name;
   bool hasName = false;
   std::vector<Node*> content;
-  std::unordered_map<std::string, Node*> named;
+  // Named content (sub-containers by name), sorted by name once the container is built.
+  std::vector<std::pair<std::string, Node*>> named;
+  Node* FindNamed(std::string_view name) const;
+  void AddNamed(const std::string& name, Node* node);  // later additions of a name win
+  void SortNamed();
   bool countVisits = false, countTurns = false, countStartOnly = false;
   int countId = -1;  // slot in the visit/turn tables when counted
   mutable std::string pathCache;
