@@ -86,6 +86,30 @@ class SdlContext final : public RenderContext {
       SDL_RenderCopyExF(r_, st, &s, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
       return;
     }
+    {
+      // A rotated rectangle (right angles, no shear): a rotated blit, which the
+      // software renderer draws far faster than two textured triangles.
+      Vector2 ex = c[1] - c[0], ey = c[3] - c[0];
+      float w = ex.Length(), h = ey.Length();
+      bool rectangular = w > 0 && h > 0 && std::fabs(Vector2::Dot(ex, ey)) < 1e-3f * w * h &&
+                         Near(c[2].x, c[1].x + ey.x) && Near(c[2].y, c[1].y + ey.y);
+      if (rectangular) {
+        // y-up cross product > 0: the corners run counter-clockwise (not mirrored).
+        bool mirrored = ex.x * ey.y - ex.y * ey.x < 0;
+        float angle = -std::atan2(ex.y, ex.x) * Maths::Rad2Deg;  // SDL turns clockwise on a y-down screen
+        Vector2 centre = (c[0] + c[2]) * 0.5f;
+        SDL_FRect dst{centre.x - w * 0.5f, float(h_) - centre.y - h * 0.5f, w, h};
+        SDL_Rect s{int(std::lround(src.x)), int(std::lround(src.y)), int(std::lround(src.width)),
+                   int(std::lround(src.height))};
+        SDL_Color col = ToSdl(q.color);
+        SDL_SetTextureColorMod(st, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(st, col.a);
+        bool fy = q.flipY != mirrored;
+        int flip = (q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyExF(r_, st, &s, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+        return;
+      }
+    }
     float u0 = src.x / tex->Width(), u1 = src.XMax() / tex->Width();
     float v0 = src.y / tex->Height(), v1 = src.YMax() / tex->Height();
     if (q.flipX) std::swap(u0, u1);

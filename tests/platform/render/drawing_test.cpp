@@ -62,7 +62,7 @@ TEST_F(DrawingTest, FlipAndTint) {
   EXPECT_EQ(Blue(Pixel(37, 40)), 128);
 }
 
-TEST_F(DrawingTest, RotatedSpriteIsDrawnAsGeometry) {
+TEST_F(DrawingTest, RotatedSpriteCoversItsTurnedSquare) {
   SpriteRenderer* r = AddSprite("s", SolidSprite(kWhite, 8, 8, 1), {0, 0, 0});  // 8 units wide: 64 px
   r->GetTransform().SetEulerAngles({0, 0, 45});
   Draw();
