@@ -10,15 +10,21 @@ const json = fs.readFileSync(process.argv[3], "utf-8").replace(/^\uFEFF/, "");
 const loads = parseInt(process.argv[4], 10), plays = parseInt(process.argv[5], 10);
 
 let story = null;
+const c0 = process.hrtime.bigint();
+story = new Story(json);  // the first load, before the JIT has seen the loader
+const coldLoadMs = Number(process.hrtime.bigint() - c0) / 1e6;
 const t0 = process.hrtime.bigint();
 for (let i = 0; i < loads; i++) story = new Story(json);
 const loadMs = Number(process.hrtime.bigint() - t0) / 1e6 / loads;
 
 let lines = 0, chars = 0;
-let t1 = 0n;
-// Playthrough 0 warms up the JIT and is not timed, as on the C++ side.
+let t1 = process.hrtime.bigint(), coldLps = 0;
+// Playthrough -1 is the cold one (reported apart); the others run warmed up.
 for (let p = -1; p < plays; p++) {
-  if (p === 0) { t1 = process.hrtime.bigint(); lines = 0; chars = 0; }
+  if (p === 0) {
+    coldLps = lines / (Number(process.hrtime.bigint() - t1) / 1e9);
+    t1 = process.hrtime.bigint(); lines = 0; chars = 0;
+  }
   story.ResetState();
   let turn = 0;
   for (;;) {
@@ -29,4 +35,4 @@ for (let p = -1; p < plays; p++) {
   }
 }
 const playS = Number(process.hrtime.bigint() - t1) / 1e9;
-process.stdout.write(JSON.stringify({ loadMs, lines, chars, playS }) + "\n");
+process.stdout.write(JSON.stringify({ loadMs, lines, chars, playS, coldLoadMs, coldLps }) + "\n");

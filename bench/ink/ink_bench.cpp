@@ -163,18 +163,22 @@ int main(int argc, char** argv) {
   if (pipe) pclose(pipe);
   double jsLoadMs = 0, jsPlayS = 0;
   long jsLines = 0;
-  if (std::sscanf(out.c_str(), "{\"loadMs\":%lf,\"lines\":%ld,\"chars\":%*d,\"playS\":%lf}", &jsLoadMs, &jsLines,
-                  &jsPlayS) != 3) {
+  double jsColdLoadMs = 0, jsColdLps = 0;
+  if (std::sscanf(out.c_str(), "{\"loadMs\":%lf,\"lines\":%ld,\"chars\":%*d,\"playS\":%lf,\"coldLoadMs\":%lf,\"coldLps\":%lf}",
+                  &jsLoadMs, &jsLines, &jsPlayS, &jsColdLoadMs, &jsColdLps) != 5) {
     std::cerr << "ink_bench: unexpected inkjs output: " << out << '\n';
     return 1;
   }
   double jsLps = jsLines / jsPlayS;
   long linesPerPlay = lines / plays;
   std::printf("lines per playthrough: ours %ld, inkjs %ld\n", linesPerPlay, jsLines / jsPlays);
-  std::printf("ours : load %8.2f ms   %12.0f lines/s\n", oursLoadMs, oursLps);
-  std::printf("inkjs: load %8.2f ms   %12.0f lines/s\n", jsLoadMs, jsLps);
-  std::printf("ratio: load %.1fx faster (target >= 10), lines/s %.1fx (target >= 20)\n", jsLoadMs / oursLoadMs,
-              oursLps / jsLps);
+  std::printf("ours              : load %8.2f ms   %10.0f lines/s\n", oursLoadMs, oursLps);
+  std::printf("inkjs, warmed up  : load %8.2f ms   %10.0f lines/s\n", jsLoadMs, jsLps);
+  std::printf("inkjs, first run  : load %8.2f ms   %10.0f lines/s\n", jsColdLoadMs, jsColdLps);
+  std::printf("ratio (warmed up) : load %.1fx faster (target >= 10), lines/s %.1fx (target >= 20)\n",
+              jsLoadMs / oursLoadMs, oursLps / jsLps);
+  std::printf("ratio (first run) : load %.1fx faster, lines/s %.1fx\n", jsColdLoadMs / oursLoadMs,
+              oursLps / jsColdLps);
   (void)chars;
   return 0;
 }
