@@ -37,8 +37,20 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
       if (shotFrame < 0 || shotPath.empty()) {
         Log::Error("pondwander: --screenshot wants FRAME:FILE.png, got \"" + o.screenshot + "\"");
       } else {
-        afterFrame_.push_back([render, shotFrame, shotPath](int64_t frame) {
-          if (frame == shotFrame && render->SaveScreenshot(shotPath))
+        // A run that ends before the frame says so rather than exit with no picture.
+        struct ShotWatch {
+          std::string path;
+          bool written = false;
+          ~ShotWatch() {
+            if (!written) Log::Error("pondwander: the run ended before the --screenshot frame; " + path + " not written");
+          }
+        };
+        auto watch = std::make_shared<ShotWatch>();
+        watch->path = shotPath;
+        afterFrame_.push_back([render, shotFrame, shotPath, watch](int64_t frame) {
+          if (frame != shotFrame) return;
+          watch->written = true;
+          if (render->SaveScreenshot(shotPath))
             Log::Info("pondwander: screenshot of frame " + std::to_string(frame) + " written to " + shotPath);
         });
       }
