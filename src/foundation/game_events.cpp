@@ -66,9 +66,9 @@ void IntGameEventListener::OnDisable() {
   if (IntGameEvent* e = Event.Get()) e->UnregisterListener(this);
 }
 
-void EventOnPointerEnterExit::OnPointerEnter() {
+void EventOnPointerEnterExit::OnPointerEnter(PointerEventData&) {
   if (GameEvent* e = OnPointerEnterEvent.Get()) e->Raise();
 }
-void EventOnPointerEnterExit::OnPointerExit() {
+void EventOnPointerEnterExit::OnPointerExit(PointerEventData&) {
   if (GameEvent* e = OnPointerExitEvent.Get()) e->Raise();
 }

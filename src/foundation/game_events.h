@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/content/content.h"
+#include "platform/ui/ui.h"
 
 class GameEventListener;
 class IntGameEventListener;
@@ -114,21 +115,18 @@ class IntGameEventListener : public Component {
   }
 };
 
-// Raises channels when the pointer enters or leaves its UI element; the UI toolkit
-// calls OnPointerEnter and OnPointerExit.
-class EventOnPointerEnterExit : public Component {
+// Raises channels when the pointer enters or leaves its UI element.
+class EventOnPointerEnterExit : public Component, public IPointerEnterHandler, public IPointerExitHandler {
  public:
   Ref<GameEvent> OnPointerEnterEvent;
   Ref<GameEvent> OnPointerExitEvent;
 
-  void OnPointerEnter();
-  void OnPointerExit();
+  void OnPointerEnter(PointerEventData& e) override;
+  void OnPointerExit(PointerEventData& e) override;
 
   template <class B>
   static void Describe(B& t) {
     t.Field("OnPointerEnterEvent", &EventOnPointerEnterExit::OnPointerEnterEvent);
     t.Field("OnPointerExitEvent", &EventOnPointerEnterExit::OnPointerExitEvent);
-    t.Operation("OnPointerEnter", &EventOnPointerEnterExit::OnPointerEnter);
-    t.Operation("OnPointerExit", &EventOnPointerEnterExit::OnPointerExit);
   }
 };

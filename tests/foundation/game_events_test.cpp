@@ -1,5 +1,6 @@
 #include "../platform/core/probe.h"
 #include "foundation/foundation.h"
+#include "platform/ui/ui.h"
 #include "support/game_test.h"
 
 namespace {
@@ -115,6 +116,43 @@ TEST_F(GameEvents, IntListenerMask) {
   ints->Raise(4);
   ints->Raise(3);
   EXPECT_EQ(Answers(), (std::vector<std::string>{"u:Add 4", "m:Add 4", "u:Add 3"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameEvents, PointerEnterAndExitOfAnInterfaceElementRaiseTheirChannels) {
+  RegisterUiTypes(Registry());
+  UiConfig config;
+  config.screenSize = {800, 600};
+  UiSystem ui(config);
+  GetEngine().AddSystem(&ui);
+  GameEvent* enter = GetContent().CreateAsset<GameEvent>("enter");
+  GameEvent* exit = GetContent().CreateAsset<GameEvent>("exit");
+  LoadScene(R"({"objects": [
+    {"id": "events", "components": [{"type": "EventSystem"}]},
+    {"id": "canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}]},
+    {"id": "panel", "name": "panel", "parent": "canvas", "components": [
+      {"type": "RectTransform", "fields": {"_sizeDelta": [100, 50]}}, {"type": "Image"},
+      {"type": "EventOnPointerEnterExit"}]}]})");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  auto* relay = FindComponent<EventOnPointerEnterExit>("panel");
+  relay->OnPointerEnterEvent = enter;
+  relay->OnPointerExitEvent = exit;
+  Step();
+  std::vector<std::string> raised;
+  GameEventListener* onEnter = SceneObject::Create("l1")->AddComponent<GameEventListener>();
+  GameEventListener* onExit = SceneObject::Create("l2")->AddComponent<GameEventListener>();
+  enter->RegisterListener(onEnter);
+  exit->RegisterListener(onExit);
+  auto s1 = onEnter->Response.AddListener([&] { raised.push_back("enter"); });
+  auto s2 = onExit->Response.AddListener([&] { raised.push_back("exit"); });
+  EventSystem::Current()->PointerMove(0, {400, 300});
+  EventSystem::Current()->PointerMove(0, {10, 10});
+  EXPECT_EQ(raised, (std::vector<std::string>{"enter", "exit"}));
+  GetEngine().RemoveSystem(&ui);
+  GetEngine().DestroyAllObjects();
 }
 
 }  // namespace
