@@ -141,10 +141,123 @@ def ui_sheet():
     write_png(os.path.join(OUT, "ui.png"), 96, 32, img)
 
 
+def noise(x, y, seed=0):
+    """A deterministic hash of a pixel position, 0..1."""
+    h = (x * 374761393 + y * 668265263 + seed * 2147483647) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
+
+
+def meadow_sheet():
+    """Meadow: one seamless 256x256 tile of grass seen from above (4x4 units)."""
+    size = 256
+    img = canvas(size, size)
+    for y in range(size):
+        for x in range(size):
+            # soft 16-pixel patches (wrapping), so neighbouring tiles join without a seam
+            px, py = x // 16, y // 16
+            n = (noise(px % 16, py % 16, 1) + noise((px + 1) % 16, py % 16, 1) * 0.5) / 1.5
+            v = noise(x, y, 2) * 0.35 + n * 0.65
+            img[y][x] = (int(78 + 26 * v), int(146 + 30 * v), int(62 + 18 * v), 255)
+    for k in range(900):  # grass blades: short strokes, lighter or darker
+        x, y = int(noise(k, 0, 3) * size), int(noise(k, 1, 3) * size)
+        light = noise(k, 2, 3) > 0.5
+        colour = (130, 196, 92, 255) if light else (58, 118, 50, 255)
+        for d in range(3 + int(noise(k, 3, 3) * 3)):
+            img[(y - d) % size][(x + (d if noise(k, 4, 3) > 0.7 else 0) // 2) % size] = colour
+    for k in range(14):  # tiny flowers
+        x, y = int(noise(k, 0, 4) * size), int(noise(k, 1, 4) * size)
+        petal = (250, 246, 232, 255) if k % 3 else (250, 214, 90, 255)
+        for dx, dy in ((0, -1), (-1, 0), (1, 0), (0, 1)):
+            img[(y + dy) % size][(x + dx) % size] = petal
+        img[y][x] = (240, 180, 60, 255)
+    write_png(os.path.join(OUT, "meadow.png"), size, size, img)
+
+
+def rounded_inside(x, y, w, h, r):
+    """Whether the pixel centre (x, y) lies in a w x h rectangle with corner radius r."""
+    px, py = x + 0.5, y + 0.5
+    cx = min(max(px, r), w - r)
+    cy = min(max(py, r), h - r)
+    return (px - cx) ** 2 + (py - cy) ** 2 <= r * r
+
+
+def pond_sheet():
+    """Pond: 192x256 water (3x4 units) with a muddy bank, seen from above."""
+    w, h = 192, 256
+    img = canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            if not rounded_inside(x, y, w, h, 22):
+                continue
+            if not rounded_inside(x - 7, y - 7, w - 14, h - 14, 16):
+                v = noise(x, y, 5)
+                img[y][x] = (int(120 + 20 * v), int(100 + 16 * v), int(66 + 10 * v), 255)  # bank
+                continue
+            # deeper towards the middle
+            d = min(x - 7, y - 7, w - 8 - x, h - 8 - y) / 40.0
+            d = min(1.0, d)
+            img[y][x] = (int(70 - 30 * d), int(150 - 40 * d), int(190 - 20 * d), 255)
+    for k in range(9):  # ripples: short light arcs
+        cx, cy = 30 + noise(k, 0, 6) * (w - 60), 30 + noise(k, 1, 6) * (h - 60)
+        r = 6 + noise(k, 2, 6) * 8
+        for a in range(0, 60):
+            t = math.pi * (0.15 + 0.7 * a / 60.0)
+            x, y = int(cx + math.cos(t) * r), int(cy - math.sin(t) * r * 0.6)
+            if 0 <= x < w and 0 <= y < h and img[y][x][3]:
+                img[y][x] = blend(img[y][x], (200, 235, 250, 150))
+    write_png(os.path.join(OUT, "pond.png"), w, h, img)
+
+
+def props_sheet():
+    """Props: 64x64 cells in a row: lily pad, stepping stone, rock, reeds, flowers."""
+    cell = 64
+    img = canvas(cell * 5, cell)
+    # lily pad with its notch and a small blossom
+    ellipse(img, 0, 0, 32, 34, 26, 23, (52, 128, 58, 255))
+    ellipse(img, 0, 0, 32, 34, 22, 19, (72, 156, 70, 255))
+    for y in range(8, 36):  # the notch: a wedge towards the centre
+        for x in range(28, 37):
+            if abs(x + 0.5 - 32) < (36 - y) * 0.28:
+                img[y][x] = (0, 0, 0, 0)
+    ellipse(img, 0, 0, 44, 44, 6, 5, (240, 170, 200, 255))
+    ellipse(img, 0, 0, 44, 44, 2.5, 2.5, (250, 220, 110, 255))
+    # stepping stone: flat and grey
+    ellipse(img, cell, 0, 32, 36, 22, 16, (110, 110, 104, 255))
+    ellipse(img, cell, 0, 30, 33, 19, 12, (150, 150, 142, 255))
+    ellipse(img, cell, 0, 25, 29, 7, 4, (178, 178, 170, 255))
+    # rock: a boulder with a shadow
+    ellipse(img, cell * 2, 0, 34, 46, 27, 12, (40, 70, 40, 110))
+    ellipse(img, cell * 2, 0, 32, 34, 26, 22, (98, 96, 92, 255))
+    ellipse(img, cell * 2, 0, 29, 30, 21, 17, (132, 130, 124, 255))
+    ellipse(img, cell * 2, 0, 23, 23, 8, 6, (168, 166, 160, 255))
+    # reeds: a clump of blades with cattail heads
+    ox = cell * 3
+    for i, (bx, top) in enumerate(((18, 10), (26, 4), (34, 8), (42, 14), (30, 16), (22, 20))):
+        for y in range(top, 58):
+            sway = int(round(math.sin((y + i * 7) * 0.08) * 1.5))
+            rect(img, ox + bx + sway, y, ox + bx + sway + 2, y + 1, (64, 120, 50, 255) if i % 2 else (84, 146, 60, 255))
+        if i < 4:
+            ellipse(img, ox, 0, bx + 1, top + 6, 2.6, 6, (120, 78, 44, 255))
+    # flowers: a small cluster of yellow and white blossoms
+    ox = cell * 4
+    for i, (fx, fy, petal) in enumerate(((20, 24, (250, 214, 90, 255)), (40, 20, (250, 246, 232, 255)),
+                                          (30, 40, (250, 246, 232, 255)), (46, 42, (250, 214, 90, 255)))):
+        ellipse(img, ox, 0, fx + 2, fy + 4, 5, 3, (60, 120, 50, 200))
+        for a in range(5):
+            t = a * 2 * math.pi / 5
+            ellipse(img, ox, 0, fx + math.cos(t) * 4, fy + math.sin(t) * 4, 3, 3, petal)
+        ellipse(img, ox, 0, fx, fy, 2.2, 2.2, (230, 150, 50, 255))
+    write_png(os.path.join(OUT, "props.png"), cell * 5, cell, img)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     frog_sheet()
     note_sheet()
     ground_sheet()
     ui_sheet()
+    meadow_sheet()
+    pond_sheet()
+    props_sheet()
     print("sprites written to", OUT)
