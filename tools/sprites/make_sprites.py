@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the demo's small sprite sheets into content/sprites/ as PNG files.
+"""Draws the demo's small sprite sheets into content/sprites/ as PNG files: Vevazu, the notes,
+the side-view ground, the UI plates, and the top-down meadow, pond and props of the demo scenes.
 
 Pure Python (zlib only), so it runs anywhere: `python3 tools/sprites/make_sprites.py`.
 The drawings are deterministic; re-running gives the same bytes.
