@@ -3,6 +3,8 @@
 // Generates a large story (deterministic, over 1 MB compiled), compiles it with the
 // pinned inkjs compiler, then loads and plays it to the end with our runtime and with
 // inkjs on node, and prints lines per second and load time of both with the ratios.
+// Our loader builds knots and other named containers on first entry, so part of the
+// building shows in the first playthrough, which is reported apart.
 // Targets: at least 20 times inkjs's lines per second, at most a tenth of its load time.
 
 #include <chrono>
@@ -121,10 +123,13 @@ int main(int argc, char** argv) {
   }
   double oursLoadMs = loadSeconds * 1000.0 / std::max(loads, 1);
   long lines = 0, chars = 0;
-  std::chrono::steady_clock::time_point t2;
-  // Playthrough 0 warms up (caches here, the JIT on the inkjs side) and is not timed.
+  double oursColdLps = 0;
+  auto t2 = std::chrono::steady_clock::now();
+  // Playthrough -1 is the first one (it also builds every knot on first entry); it is
+  // reported apart, the others run warmed up (the JIT on the inkjs side).
   for (int p = -1; p < plays; ++p) {
     if (p == 0) {
+      oursColdLps = lines / Seconds(t2, std::chrono::steady_clock::now());
       t2 = std::chrono::steady_clock::now();
       lines = chars = 0;
     }
@@ -174,11 +179,12 @@ int main(int argc, char** argv) {
   std::printf("lines per playthrough: ours %ld, inkjs %ld\n", linesPerPlay, jsLines / jsPlays);
   std::printf("ours              : load %8.2f ms   %10.0f lines/s\n", oursLoadMs, oursLps);
   std::printf("inkjs, warmed up  : load %8.2f ms   %10.0f lines/s\n", jsLoadMs, jsLps);
+  std::printf("ours, first run   : load %8.2f ms   %10.0f lines/s\n", oursLoadMs, oursColdLps);
   std::printf("inkjs, first run  : load %8.2f ms   %10.0f lines/s\n", jsColdLoadMs, jsColdLps);
   std::printf("ratio (warmed up) : load %.1fx faster (target >= 10), lines/s %.1fx (target >= 20)\n",
               jsLoadMs / oursLoadMs, oursLps / jsLps);
   std::printf("ratio (first run) : load %.1fx faster, lines/s %.1fx\n", jsColdLoadMs / oursLoadMs,
-              oursLps / jsColdLps);
+              oursColdLps / jsColdLps);
   (void)chars;
   return 0;
 }

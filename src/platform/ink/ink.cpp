@@ -442,7 +442,16 @@ struct InkStory::Impl {
   }
 
   // ---------------------------------------------------------------- counts
+  // Containers built after the load get their count slots here.
+  void EnsureCountSlot(const Container* c) {
+    if (c->countId >= static_cast<int>(visits.size())) {
+      visits.resize(c->countId + 1, 0);
+      turns.resize(c->countId + 1, kNeverVisited);
+    }
+  }
+
   int VisitCount(Container* c) {
+    EnsureCountSlot(c);
     if (!c->countVisits) {
       Error("Read count for target (" + c->name + " - on ) unknown. The story may need to be compiled with countAllVisits flag (-c).");
     }
@@ -453,6 +462,7 @@ struct InkStory::Impl {
     return visits[c->countId];
   }
   void IncrementVisit(Container* c) {
+    EnsureCountSlot(c);
     int count = 0;
     if (state.patching) {
       auto it = state.patchVisits.find(c->countId);
@@ -463,10 +473,12 @@ struct InkStory::Impl {
     }
   }
   void RecordTurn(Container* c) {
+    EnsureCountSlot(c);
     if (state.patching) state.patchTurns[c->countId] = state.currentTurnIndex;
     else turns[c->countId] = state.currentTurnIndex;
   }
   int TurnsSince(Container* c) {
+    EnsureCountSlot(c);
     if (!c->countTurns) Error("TURNS_SINCE() for target (" + c->name + " - on ) unknown.");
     int idx = -1;
     if (state.patching) {
@@ -2203,6 +2215,7 @@ int InkStory::VisitCountAtPath(std::string_view path) const {
   SearchResult r = ContentAtPath(s.data.root, Path::Parse(path));
   Container* c = r.approximate ? nullptr : r.container();
   if (!c || !c->countVisits) return -1;
+  s.EnsureCountSlot(c);
   if (s.state.patching) {
     auto it = s.state.patchVisits.find(c->countId);
     if (it != s.state.patchVisits.end()) return it->second;

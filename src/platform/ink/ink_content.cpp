@@ -94,25 +94,52 @@ Node* Container::ChildByComponent(const PathComponent& c) const {
   return nullptr;
 }
 
+template <class V>
+static auto FindByName(std::vector<std::pair<std::string, V>>& v, std::string_view n) {
+  return std::lower_bound(v.begin(), v.end(), n,
+                          [](const std::pair<std::string, V>& e, std::string_view key) { return e.first < key; });
+}
+
+// Stable sort by name, keeping the last entry of each name.
+template <class V>
+static void SortKeepLast(std::vector<std::pair<std::string, V>>& v) {
+  std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto out = v.begin();
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    auto next = it + 1;
+    if (next != v.end() && next->first == it->first) continue;  // a later one of this name follows
+    if (out != it) *out = std::move(*it);
+    ++out;
+  }
+  v.erase(out, v.end());
+}
+
 Node* Container::FindNamed(std::string_view n) const {
-  auto it = std::lower_bound(named.begin(), named.end(), n,
-                             [](const std::pair<std::string, Node*>& e, std::string_view key) { return e.first < key; });
+  // A pending entry comes from the container's own named table, which wins over a
+  // content container of the same name.
+  if (!pending.empty()) {
+    auto p = FindByName(pending, n);
+    if (p != pending.end() && p->first == n) {
+      std::string name = p->first;
+      int slot = p->second;
+      pending.erase(p);
+      Container* built = story ? story->BuildPending(const_cast<Container*>(this), name, slot) : nullptr;
+      if (!built) return nullptr;
+      auto at = FindByName(named, name);
+      if (at != named.end() && at->first == name) at->second = built;
+      else named.insert(at, {name, built});
+      return built;
+    }
+  }
+  auto it = FindByName(named, n);
   return it != named.end() && it->first == n ? it->second : nullptr;
 }
 
 void Container::AddNamed(const std::string& n, Node* node) { named.emplace_back(n, node); }
 
 void Container::SortNamed() {
-  // Stable, so that among equal names the last added comes last and is kept.
-  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto out = named.begin();
-  for (auto it = named.begin(); it != named.end(); ++it) {
-    auto next = it + 1;
-    if (next != named.end() && next->first == it->first) continue;  // a later one of this name follows
-    if (out != it) *out = std::move(*it);
-    ++out;
-  }
-  named.erase(out, named.end());
+  SortKeepLast(named);
+  SortKeepLast(pending);
 }
 
 SearchResult ContentAtPath(Container* from, const Path& path, int start, int length) {
@@ -350,6 +377,15 @@ const char* TypeName(VT t) {
 }
 
 // --- JSON loader ---------------------------------------------------------------------
+struct LazyContent {
+  simdjson::dom::parser parser;  // owns the parsed document the elements point into
+  std::vector<simdjson::dom::element> elements;
+  std::vector<int> depths;
+};
+
+StoryData::StoryData() = default;
+StoryData::~StoryData() = default;
+
 namespace {
 
 struct CommandName {
@@ -390,6 +426,7 @@ const NativeName kNatives[] = {
 struct Loader {
   StoryData* data;
   std::string error;
+  bool deferNamed = true;  // named sub-containers are built on first lookup
 
   template <class T>
   T* Make() {
@@ -733,12 +770,18 @@ struct Loader {
             c->hasName = true;
           }
         } else {
-          Node* n = FromElement(field.value, depth);
-          if (!error.empty()) return nullptr;
-          if (!n || n->kind != NodeKind::Container) {
+          if (field.value.type() != simdjson::dom::element_type::ARRAY) {
             Fail("Named content of a container must be a container: " + std::string(key));
             return nullptr;
           }
+          if (deferNamed) {
+            data->lazy->elements.push_back(field.value);
+            data->lazy->depths.push_back(depth);
+            c->pending.emplace_back(std::string(key), static_cast<int>(data->lazy->elements.size()) - 1);
+            continue;
+          }
+          Node* n = FromElement(field.value, depth);
+          if (!error.empty()) return nullptr;
           auto* sub = static_cast<Container*>(n);
           sub->name = std::string(key);
           sub->hasName = true;
@@ -749,6 +792,8 @@ struct Loader {
       }
     }
     c->SortNamed();
+    c->story = data;
+    if (c->countVisits || c->countTurns) c->countId = data->countedContainers++;
     return c;
   }
 
@@ -765,6 +810,24 @@ struct Loader {
 
 }  // namespace
 
+Container* StoryData::BuildPending(Container* parent, const std::string& name, int slot) {
+  if (!lazy || slot < 0 || slot >= static_cast<int>(lazy->elements.size())) return nullptr;
+  simdjson::dom::array arr;
+  if (lazy->elements[slot].get_array().get(arr) != simdjson::SUCCESS) return nullptr;
+  Loader loader{this, {}};
+  Container* sub = loader.FromArray(arr, lazy->depths[slot] + 1);
+  if (!loader.error.empty() || !sub) {
+    lazyError = loader.error.empty() ? "malformed container " + name : loader.error;
+    return nullptr;
+  }
+  sub->name = name;
+  sub->hasName = true;
+  sub->parent = parent;
+  sub->indexInParent = -1;
+  sub->pathCached = false;
+  return sub;
+}
+
 bool LoadStoryJson(std::string_view json, StoryData* data, std::string* error,
                    std::vector<std::string>* warnings) {
   auto fail = [&](std::string message) {
@@ -777,9 +840,11 @@ bool LoadStoryJson(std::string_view json, StoryData* data, std::string* error,
 
   // One parser per thread, kept between loads: its buffers are reused instead of being
   // allocated and faulted in again for every story.
-  thread_local simdjson::dom::parser parser;
+  // The parsed document stays with the story: knots and other named containers are
+  // built from it when first entered.
+  data->lazy = std::make_unique<LazyContent>();
   simdjson::dom::element doc;
-  auto err = parser.parse(json.data(), json.size()).get(doc);
+  auto err = data->lazy->parser.parse(json.data(), json.size()).get(doc);
   if (err) return fail(std::string("Story JSON could not be parsed: ") + simdjson::error_message(err));
   simdjson::dom::object top;
   if (doc.get_object().get(top) != simdjson::SUCCESS) return fail("Story JSON is not an object");
@@ -830,14 +895,6 @@ bool LoadStoryJson(std::string_view json, StoryData* data, std::string* error,
   if (!loader.error.empty()) return fail(loader.error);
   if (!data->root) return fail("Root node for ink not found. Are you sure it's a valid .ink.json file?");
 
-  // Give counted containers their slots in the visit and turn tables.
-  int next = 0;
-  for (Node* n : data->nodes.Nodes()) {
-    if (n->kind != NodeKind::Container) continue;
-    auto* c = static_cast<Container*>(n);
-    if (c->countVisits || c->countTurns) c->countId = next++;
-  }
-  data->countedContainers = next;
   return true;
 }
 

@@ -14,6 +14,8 @@
 namespace inkrt {
 
 struct Container;
+struct StoryData;
+struct LazyContent;
 
 // Raised for every runtime error; the story turns it into an error message.
 struct StoryError {
@@ -124,8 +126,11 @@ struct Container : Node {
   std::string name;
   bool hasName = false;
   std::vector<Node*> content;
-  // Named content (sub-containers by name), sorted by name once the container is built.
-  std::vector<std::pair<std::string, Node*>> named;
+  // Named content (sub-containers by name), sorted by name. Named sub-containers of the
+  // compiled JSON are built on first lookup: `pending` holds the ones not built yet.
+  mutable std::vector<std::pair<std::string, Node*>> named;
+  mutable std::vector<std::pair<std::string, int>> pending;  // name -> slot in StoryData's lazy table
+  StoryData* story = nullptr;
   Node* FindNamed(std::string_view name) const;
   void AddNamed(const std::string& name, Node* node);  // later additions of a name win
   void SortNamed();
@@ -225,6 +230,16 @@ class NodeArena {
 
 // The whole content tree and list definitions of a loaded story.
 struct StoryData {
+  StoryData();
+  ~StoryData();
+  StoryData(const StoryData&) = delete;
+  StoryData& operator=(const StoryData&) = delete;
+  // Builds the pending named container `slot` of `parent`; null (with lazyError set) when
+  // its JSON is malformed.
+  Container* BuildPending(Container* parent, const std::string& name, int slot);
+  std::unique_ptr<LazyContent> lazy;  // the parsed JSON of the containers not built yet
+  std::string lazyError;
+
   NodeArena nodes;
   Container* root = nullptr;
   std::vector<ListDefinition> lists;
