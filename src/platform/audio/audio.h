@@ -172,6 +172,8 @@ class AudioMixer {
   void Render(float* out, int frames);
 
  private:
+  // Queues a play of the source from its start offset at the mix frame (-1: at once).
+  void StartPlay(AudioSourceId id, int64_t startFrame);
   struct Command;
   struct Voice;
   struct SourceState;

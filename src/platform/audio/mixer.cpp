@@ -278,27 +278,16 @@ void AudioMixer::SetGroup(AudioSourceId id, AudioGroup group) {
 }
 AudioGroup AudioMixer::Group(AudioSourceId id) const { return Mirror(id).group; }
 
-void AudioMixer::Play(AudioSourceId id) {
-  SourceMirror& m = Mirror(id);
-  if (!m.samples) return;
-  bool oneShots = OneShotsSounding(m, sources_[id.index], Applied());
-  Command c{Command::Kind::Play, id.index};
-  c.a = -1;
-  c.b = m.startOffset;
-  Push(c);
-  m.stateSeq = nextSeq_;
-  m.expectMain = true;
-  m.expectOneShot = oneShots;
-  m.expectPosition = m.startOffset;
-  m.startOffset = 0;
-}
+void AudioMixer::Play(AudioSourceId id) { StartPlay(id, -1); }
 
-void AudioMixer::PlayScheduled(AudioSourceId id, double time) {
+void AudioMixer::PlayScheduled(AudioSourceId id, double time) { StartPlay(id, std::max<int64_t>(FrameAt(time), 0)); }
+
+void AudioMixer::StartPlay(AudioSourceId id, int64_t startFrame) {
   SourceMirror& m = Mirror(id);
   if (!m.samples) return;
   bool oneShots = OneShotsSounding(m, sources_[id.index], Applied());
   Command c{Command::Kind::Play, id.index};
-  c.a = std::max<int64_t>(FrameAt(time), 0);
+  c.a = startFrame;  // -1: at once
   c.b = m.startOffset;
   Push(c);
   m.stateSeq = nextSeq_;
