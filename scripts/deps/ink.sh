@@ -6,8 +6,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 dir="$root/tools/ink-oracle"
 if ! command -v npm >/dev/null 2>&1; then
-  echo "deps/ink.sh: npm not found; the ink conformance tests need node and npm" >&2
-  exit 1
+  # Machines of this kind come with node and npm; elsewhere Debian's serve.
+  echo "deps/ink.sh: installing nodejs and npm"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
 fi
 stamp="$dir/node_modules/.package-lock.json"
 if [ ! -f "$dir/node_modules/inkjs/package.json" ] || [ ! -f "$stamp" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then
