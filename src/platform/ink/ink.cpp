@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -279,6 +280,13 @@ struct StoryState {
   // Counts removals from the output (anything but appending), so that the lookahead past
   // a line's end can tell that the line's own output is untouched.
   std::uint64_t outputRemovals = 0;
+  // The lowest index of the output an item was removed from since the lookahead's
+  // snapshot was taken; removals above the line's own output leave that output untouched.
+  size_t removedFrom = SIZE_MAX;
+  void NoteRemoval(size_t index) {
+    outputRemovals++;
+    if (index < removedFrom) removedFrom = index;
+  }
   bool inStringEval = false;
   std::string text;
   std::vector<std::string> tags;
@@ -319,22 +327,27 @@ bool IsCleanWhitespace(const std::string& str) {
 
 std::string CleanOutputWhitespace(std::string str) {
   if (IsCleanWhitespace(str)) return str;
-  std::string sb;
-  sb.reserve(str.size());
+  // Compacted in place: the write position never passes the read position, since a
+  // blank is only written for a run of whitespace that was read and dropped.
+  char* d = str.data();
+  size_t w = 0;
   int currentWhitespaceStart = -1;
   int startOfLine = 0;
-  for (int i = 0; i < static_cast<int>(str.size()); ++i) {
-    char c = str[i];
+  const int n = static_cast<int>(str.size());
+  for (int i = 0; i < n; ++i) {
+    char c = d[i];
     bool ws = c == ' ' || c == '\t';
-    if (ws && currentWhitespaceStart == -1) currentWhitespaceStart = i;
-    if (!ws) {
-      if (c != '\n' && currentWhitespaceStart > 0 && currentWhitespaceStart != startOfLine) sb += ' ';
-      currentWhitespaceStart = -1;
+    if (ws) {
+      if (currentWhitespaceStart == -1) currentWhitespaceStart = i;
+      continue;
     }
+    if (c != '\n' && currentWhitespaceStart > 0 && currentWhitespaceStart != startOfLine) d[w++] = ' ';
+    currentWhitespaceStart = -1;
     if (c == '\n') startOfLine = i + 1;
-    if (!ws) sb += c;
+    d[w++] = c;
   }
-  return sb;
+  str.resize(w);
+  return str;
 }
 
 int Rank(VT t) {
@@ -495,7 +508,7 @@ struct InkStory::Impl {
     snapshot = state;
     state.patching = true;
     snapshotOutputSize_ = state.output.size();
-    snapshotRemovals_ = state.outputRemovals;
+    state.removedFrom = SIZE_MAX;
     // The quick check below relies on the line's output having no open tag.
     bool openTag = false;
     for (auto& o : state.output) {
@@ -505,29 +518,33 @@ struct InkStory::Impl {
     snapshotQuickCheck_ = !openTag;
   }
   size_t snapshotOutputSize_ = 0;
-  std::uint64_t snapshotRemovals_ = 0;
   bool snapshotQuickCheck_ = false;
 
   // When the output since the snapshot was only appended to and its first new piece that
   // matters is visible text, the next line has begun: the full text comparison would say
   // ExtendedBeyondNewline. Returns false when the full comparison is needed.
-  bool QuicklyExtendedBeyondNewline() const {
-    if (!snapshotQuickCheck_ || state.outputRemovals != snapshotRemovals_ || state.output.size() < snapshotOutputSize_)
-      return false;
+  // When it holds only blanks and tabs, commands without text and glue (which would have
+  // counted as a removal had it taken the newline away), the line's text and tags are
+  // unchanged: the full comparison would say NoChange.
+  enum class QuickChange { Unknown, NoChange, ExtendedBeyondNewline };
+  QuickChange QuickNewlineChange() const {
+    if (!snapshotQuickCheck_ || state.removedFrom < snapshotOutputSize_ || state.output.size() < snapshotOutputSize_)
+      return QuickChange::Unknown;
     for (size_t i = snapshotOutputSize_; i < state.output.size(); ++i) {
       const OutputItem& o = state.output[i];
       switch (o.kind) {
         case OutKind::Text:
-          if (o.IsNonWhitespace()) return true;
+          if (o.IsNonWhitespace()) return QuickChange::ExtendedBeyondNewline;
+          if (!o.IsInlineWhitespace()) return QuickChange::Unknown;  // a newline: compare in full
           break;
         case OutKind::Glue:
         case OutKind::Other:
           break;
         default:
-          return false;  // tags and string evaluation: compare in full
+          return QuickChange::Unknown;  // tags and string evaluation: compare in full
       }
     }
-    return false;
+    return QuickChange::NoChange;
   }
   void ApplyPatch() {
     if (!state.patching) return;
@@ -871,7 +888,7 @@ struct InkStory::Impl {
       for (size_t i = removeFrom; i < out.size(); ++i)
         if (!out[i].IsText()) kept.push_back(std::move(out[i]));
       out = std::move(kept);
-      state.outputRemovals++;
+      state.NoteRemoval(removeFrom);
     }
     state.Dirty();
   }
@@ -881,7 +898,7 @@ struct InkStory::Impl {
     for (int i = static_cast<int>(out.size()) - 1; i >= 0; --i) {
       if (out[i].kind == OutKind::Glue) {
         out.erase(out.begin() + i);
-        state.outputRemovals++;
+        state.NoteRemoval(i);
       } else if (out[i].IsCommand()) {
         break;
       }
@@ -919,7 +936,7 @@ struct InkStory::Impl {
   }
   void PopFromOutput(int count) {
     state.output.resize(state.output.size() - std::min<size_t>(count, state.output.size()));
-    state.outputRemovals++;
+    state.NoteRemoval(state.output.size());
     state.Dirty();
   }
 
@@ -977,13 +994,13 @@ struct InkStory::Impl {
       for (auto& o : state.output) {
         if (o.kind == OutKind::BeginTag) {
           if (inTag && !sb.empty()) {
-            state.tags.push_back(CleanOutputWhitespace(sb));
+            state.tags.push_back(CleanOutputWhitespace(std::move(sb)));
             sb.clear();
           }
           inTag = true;
         } else if (o.kind == OutKind::EndTag) {
           if (!sb.empty()) {
-            state.tags.push_back(CleanOutputWhitespace(sb));
+            state.tags.push_back(CleanOutputWhitespace(std::move(sb)));
             sb.clear();
           }
           inTag = false;
@@ -995,7 +1012,7 @@ struct InkStory::Impl {
           state.tags.push_back(o.Text());
         }
       }
-      if (!sb.empty()) state.tags.push_back(CleanOutputWhitespace(sb));
+      if (!sb.empty()) state.tags.push_back(CleanOutputWhitespace(std::move(sb)));
       state.tagsDirty = false;
     }
     return state.tags;
@@ -1028,7 +1045,7 @@ struct InkStory::Impl {
       if (!out[i].IsText()) continue;
       if (out[i].IsNewline() || out[i].IsInlineWhitespace()) {
         out.erase(out.begin() + i);
-        state.outputRemovals++;
+        state.NoteRemoval(i);
         state.Dirty();
       } else {
         break;
@@ -1924,14 +1941,18 @@ struct InkStory::Impl {
     Step();
     if (!state.CanContinue() && !state.callStack.ElementIsEvaluateFromGame()) TryFollowDefaultInvisibleChoice();
     if (!InStringEvaluation()) {
-      if (snapshot && QuicklyExtendedBeyondNewline()) {
+      QuickChange quick = snapshot ? QuickNewlineChange() : QuickChange::Unknown;
+      if (quick == QuickChange::ExtendedBeyondNewline) {
         RestoreSnapshot();
         return true;
       }
       if (snapshot) {
-        const std::string& prevText = TextOf(*snapshot);
-        size_t prevTags = TagsOf(*snapshot).size();  // cached after the first check
-        auto change = CalculateNewlineChange(prevText, CurrentText(), prevTags, TagCount(state));
+        NewlineChange change = NewlineChange::NoChange;
+        if (quick == QuickChange::Unknown) {
+          const std::string& prevText = TextOf(*snapshot);
+          size_t prevTags = TagsOf(*snapshot).size();  // cached after the first check
+          change = CalculateNewlineChange(prevText, CurrentText(), prevTags, TagCount(state));
+        }
         if (change == NewlineChange::ExtendedBeyondNewline || sawLookaheadUnsafeFunctionAfterNewline) {
           RestoreSnapshot();
           return true;
@@ -1957,7 +1978,7 @@ struct InkStory::Impl {
     }
     state.didSafeExit = false;
     state.output.clear();
-    state.outputRemovals++;
+    state.NoteRemoval(0);
     state.Dirty();
     bool endsInNewline = false;
     sawLookaheadUnsafeFunctionAfterNewline = false;
