@@ -296,6 +296,37 @@ struct StoryState {
   std::unordered_map<std::string, Value> patchGlobals;
   SmallIntMap patchVisits, patchTurns;
 
+  // Exchanges two states member by member (pointer swaps, no copies); every member
+  // added above must be swapped here too.
+  void SwapWith(StoryState& o) noexcept {
+    using std::swap;
+    swap(callStack.threads, o.callStack.threads);
+    swap(callStack.threadCounter, o.callStack.threadCounter);
+    swap(callStack.startOfRoot, o.callStack.startOfRoot);
+    swap(output, o.output);
+    swap(evalStack, o.evalStack);
+    swap(choices, o.choices);
+    swap(divertedPointer, o.divertedPointer);
+    swap(currentTurnIndex, o.currentTurnIndex);
+    swap(storySeed, o.storySeed);
+    swap(previousRandom, o.previousRandom);
+    swap(didSafeExit, o.didSafeExit);
+    swap(errors, o.errors);
+    swap(warnings, o.warnings);
+    swap(textDirty, o.textDirty);
+    swap(tagsDirty, o.tagsDirty);
+    swap(stringEvalDirty, o.stringEvalDirty);
+    swap(outputRemovals, o.outputRemovals);
+    swap(removedFrom, o.removedFrom);
+    swap(inStringEval, o.inStringEval);
+    swap(text, o.text);
+    swap(tags, o.tags);
+    swap(patching, o.patching);
+    swap(patchGlobals, o.patchGlobals);
+    swap(patchVisits.entries, o.patchVisits.entries);
+    swap(patchTurns.entries, o.patchTurns.entries);
+  }
+
   Pointer& CurrentPointer() { return callStack.Current().pointer; }
   const Pointer& CurrentPointer() const { return callStack.Current().pointer; }
   Pointer& PreviousPointer() { return callStack.CurrentThread().previousPointer; }
@@ -312,21 +343,7 @@ struct StoryState {
   }
 };
 
-// True when CleanOutputWhitespace would return the text unchanged (the common case:
-// single blanks between words), so the copy can be skipped.
-bool IsCleanWhitespace(const std::string& str) {
-  char prev = '\n';
-  for (char c : str) {
-    if (c == '\t') return false;
-    if (c == ' ' && (prev == ' ' || prev == '\n')) return false;
-    if (c == '\n' && prev == ' ') return false;
-    prev = c;
-  }
-  return prev != ' ';
-}
-
 std::string CleanOutputWhitespace(std::string str) {
-  if (IsCleanWhitespace(str)) return str;
   // Compacted in place: the write position never passes the read position, since a
   // blank is only written for a run of whitespace that was read and dropped.
   char* d = str.data();
@@ -383,7 +400,17 @@ struct InkStory::Impl {
   std::vector<std::string> loadWarnings;
 
   StoryState state;
-  std::optional<StoryState> snapshot;
+  // The state as it was at a line's end, kept while looking past it. Its storage stays
+  // allocated between lines, so taking a snapshot copies into buffers that are already
+  // there instead of allocating a whole new state at every line.
+  struct SnapshotSlot {
+    StoryState held;
+    bool taken = false;
+    explicit operator bool() const { return taken; }
+    StoryState& operator*() { return held; }
+    void reset() { taken = false; }
+  };
+  SnapshotSlot snapshot;
   bool sawLookaheadUnsafeFunctionAfterNewline = false;
 
   // Shared by the live state and its snapshot.
@@ -505,7 +532,8 @@ struct InkStory::Impl {
 
   // ---------------------------------------------------------------- snapshots
   void StateSnapshot() {
-    snapshot = state;
+    snapshot.held = state;
+    snapshot.taken = true;
     state.patching = true;
     snapshotOutputSize_ = state.output.size();
     state.removedFrom = SIZE_MAX;
@@ -557,7 +585,7 @@ struct InkStory::Impl {
     state.patching = false;
   }
   void RestoreSnapshot() {
-    state = std::move(*snapshot);
+    state.SwapWith(snapshot.held);  // the lookahead's buffers are reused by the next snapshot
     snapshot.reset();
     ApplyPatch();
   }
@@ -777,7 +805,7 @@ struct InkStory::Impl {
   bool IsTruthy(const Value& v) { return IsTruthyOrThrow(this, v); }
 
   // ---------------------------------------------------------------- output stream
-  void PushToOutput(OutputItem item) {
+  void PushToOutput(OutputItem&& item) {
     if (item.kind == OutKind::Text) {
       const std::string& str = item.Text();
       int headFirst = -1, headLast = -1;
@@ -828,7 +856,7 @@ struct InkStory::Impl {
     state.Dirty();
   }
 
-  void PushToOutputIndividual(OutputItem item) {
+  void PushToOutputIndividual(OutputItem&& item) {
     auto& out = state.output;
     bool include = true;
     if (item.kind == OutKind::Glue) {
