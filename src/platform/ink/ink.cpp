@@ -808,6 +808,12 @@ struct InkStory::Impl {
   void PushToOutput(OutputItem&& item) {
     if (item.kind == OutKind::Text) {
       const std::string& str = item.Text();
+      // A lone newline (every line's end) splits into itself.
+      if (item.IsNewline()) {
+        PushToOutputIndividual(std::move(item));
+        state.Dirty();
+        return;
+      }
       int headFirst = -1, headLast = -1;
       int n = static_cast<int>(str.size());
       for (int i = 0; i < n; ++i) {
