@@ -343,7 +343,7 @@ struct StoryState {
   }
 };
 
-std::string CleanOutputWhitespace(std::string str) {
+void CleanOutputWhitespaceInPlace(std::string& str) {
   // Compacted in place: the write position never passes the read position, since a
   // blank is only written for a run of whitespace that was read and dropped.
   char* d = str.data();
@@ -364,6 +364,10 @@ std::string CleanOutputWhitespace(std::string str) {
     d[w++] = c;
   }
   str.resize(w);
+}
+
+std::string CleanOutputWhitespace(std::string str) {
+  CleanOutputWhitespaceInPlace(str);
   return str;
 }
 
@@ -979,7 +983,9 @@ struct InkStory::Impl {
 
   static const std::string& TextOf(StoryState& state) {
     if (state.textDirty) {
-      std::string sb;
+      // Built in the cached string itself, so its buffer is reused from line to line.
+      std::string& sb = state.text;
+      sb.clear();
       size_t total = 0;
       for (auto& o : state.output) total += o.Text().size();
       sb.reserve(total);
@@ -989,7 +995,7 @@ struct InkStory::Impl {
         else if (o.kind == OutKind::BeginTag) inTag = true;
         else if (o.kind == OutKind::EndTag) inTag = false;
       }
-      state.text = CleanOutputWhitespace(std::move(sb));
+      CleanOutputWhitespaceInPlace(sb);
       state.textDirty = false;
     }
     return state.text;
