@@ -2112,8 +2112,13 @@ std::string InkStory::Continue() {
   s.state.errors.clear();
   s.state.warnings.clear();
   s.ContinueInternal();
-  s.lastText = s.CurrentText();
-  s.lastTags = s.CurrentTags();
+  // The line's text and tags move out of the state's caches (which are then marked stale
+  // and rebuilt from the output if asked again) instead of being copied.
+  s.CurrentText();
+  s.CurrentTags();
+  std::swap(s.lastText, s.state.text);
+  std::swap(s.lastTags, s.state.tags);
+  s.state.textDirty = s.state.tagsDirty = true;
   return s.lastText;
 }
 
