@@ -536,6 +536,9 @@ struct InkStory::Impl {
 
   // ---------------------------------------------------------------- snapshots
   void StateSnapshot() {
+    // Stale caches are rebuilt from the output when asked for: no need to copy them.
+    if (state.textDirty) state.text.clear();
+    if (state.tagsDirty) state.tags.clear();
     snapshot.held = state;
     snapshot.taken = true;
     state.patching = true;
