@@ -689,14 +689,20 @@ struct InkStory::Impl {
   }
   Value scratch_;
 
-  std::optional<Value> GetVariable(const std::string& name, int contextIndex = -1) {
+  // The variable's value after following pointers, or null; valid until the next lookup.
+  const Value* FindVariable(const std::string& name, int contextIndex = -1) {
     const Value* v = GetRawVariable(name, contextIndex);
     for (int guard = 0; v && v->type == VT::VarPointer && guard < 1000; ++guard) {
       std::string n = v->s;
       int ci = v->i;
       v = GetRawVariable(n, ci);
     }
-    if (!v || v->type == VT::VarPointer) return std::nullopt;
+    if (!v || v->type == VT::VarPointer) return nullptr;
+    return v;
+  }
+  std::optional<Value> GetVariable(const std::string& name, int contextIndex = -1) {
+    const Value* v = FindVariable(name, contextIndex);
+    if (!v) return std::nullopt;
     return *v;
   }
 
@@ -784,6 +790,11 @@ struct InkStory::Impl {
   void Push(Value v) {
     if (state.evalStack.size() > 1'000'000) Error("Evaluation stack overflow");
     state.evalStack.push_back(std::move(v));
+  }
+  // `v` must not live in the evaluation stack itself.
+  void PushCopy(const Value& v) {
+    if (state.evalStack.size() > 1'000'000) Error("Evaluation stack overflow");
+    state.evalStack.push_back(v);
   }
   Value Pop() {
     if (state.evalStack.empty()) Error("trying to pop too many objects");
@@ -1224,7 +1235,7 @@ struct InkStory::Impl {
             p.i = state.callStack.ContextForVariableNamed(v.s);
             Push(std::move(p));
           } else {
-            Push(v);
+            PushCopy(v);
           }
         } else if (v.type == VT::String) {
           PushToOutput(OutputItem::TextRef(&v.s));
@@ -1333,7 +1344,7 @@ struct InkStory::Impl {
           if (!c) Error("Failed to find content at path '" + ref->countPath + "'");
           Push(Value::Int(VisitCount(c)));
         } else {
-          auto v = GetVariable(ref->name);
+          const Value* v = FindVariable(ref->name);
           if (!v) {
             Warning("Variable not found: '" + ref->name +
                     "'. Using default value of 0 (false). This can happen with temporary variables if the "
@@ -1341,7 +1352,7 @@ struct InkStory::Impl {
                     "value doesn't exist in the save state.");
             Push(Value::Int(0));
           } else {
-            Push(std::move(*v));
+            PushCopy(*v);
           }
         }
         return true;
