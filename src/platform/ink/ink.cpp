@@ -353,6 +353,11 @@ void CleanOutputWhitespaceInPlace(std::string& str) {
   const int n = static_cast<int>(str.size());
   for (int i = 0; i < n; ++i) {
     char c = d[i];
+    // Most characters are visible ones with no whitespace pending: kept as they are.
+    if (static_cast<unsigned char>(c) > ' ' && currentWhitespaceStart == -1) {
+      d[w++] = c;
+      continue;
+    }
     bool ws = c == ' ' || c == '\t';
     if (ws) {
       if (currentWhitespaceStart == -1) currentWhitespaceStart = i;
