@@ -288,6 +288,8 @@ struct StoryState {
     if (index < removedFrom) removedFrom = index;
   }
   bool inStringEval = false;
+  size_t stringEvalSize = 0;                // output size and removal count when
+  std::uint64_t stringEvalRemovals = 0;     // inStringEval was last worked out
   std::string text;
   std::vector<std::string> tags;
 
@@ -319,6 +321,8 @@ struct StoryState {
     swap(outputRemovals, o.outputRemovals);
     swap(removedFrom, o.removedFrom);
     swap(inStringEval, o.inStringEval);
+    swap(stringEvalSize, o.stringEvalSize);
+    swap(stringEvalRemovals, o.stringEvalRemovals);
     swap(text, o.text);
     swap(tags, o.tags);
     swap(patching, o.patching);
@@ -487,6 +491,7 @@ struct InkStory::Impl {
     }
     defaultGlobals = globals;
     state.output.clear();
+    state.NoteRemoval(0);
     state.Dirty();
   }
 
@@ -981,12 +986,23 @@ struct InkStory::Impl {
   }
   bool InStringEvaluation() {
     if (state.stringEvalDirty) {
-      state.inStringEval = false;
-      for (int i = static_cast<int>(state.output.size()) - 1; i >= 0; --i)
-        if (state.output[i].kind == OutKind::BeginString) {
+      // When the output was only appended to since the last answer, an open string
+      // evaluation is still open and otherwise only the new items need a look.
+      const size_t size = state.output.size();
+      size_t from = 0;
+      if (state.stringEvalRemovals == state.outputRemovals && state.stringEvalSize <= size) {
+        if (state.inStringEval) from = size;
+        else from = state.stringEvalSize;
+      } else {
+        state.inStringEval = false;
+      }
+      for (size_t i = size; i > from; --i)
+        if (state.output[i - 1].kind == OutKind::BeginString) {
           state.inStringEval = true;
           break;
         }
+      state.stringEvalSize = size;
+      state.stringEvalRemovals = state.outputRemovals;
       state.stringEvalDirty = false;
     }
     return state.inStringEval;
