@@ -288,6 +288,9 @@ struct StoryState {
     if (index < removedFrom) removedFrom = index;
   }
   bool inStringEval = false;
+  int glueScanIndex = -1;                   // LastGlueOrBeginString's answer for
+  size_t glueScanSize = 0;                  // this output size and removal count
+  std::uint64_t glueScanRemovals = 0;
   size_t stringEvalSize = 0;                // output size and removal count when
   std::uint64_t stringEvalRemovals = 0;     // inStringEval was last worked out
   std::string text;
@@ -322,6 +325,9 @@ struct StoryState {
     swap(removedFrom, o.removedFrom);
     swap(inStringEval, o.inStringEval);
     swap(stringEvalSize, o.stringEvalSize);
+    swap(glueScanIndex, o.glueScanIndex);
+    swap(glueScanSize, o.glueScanSize);
+    swap(glueScanRemovals, o.glueScanRemovals);
     swap(stringEvalRemovals, o.stringEvalRemovals);
     swap(text, o.text);
     swap(tags, o.tags);
@@ -900,14 +906,10 @@ struct InkStory::Impl {
       Element& cur = state.callStack.Current();
       if (cur.type == PushPop::Function) functionTrimIndex = cur.functionStartInOutput;
       int glueTrimIndex = -1;
-      for (int i = static_cast<int>(out.size()) - 1; i >= 0; --i) {
-        if (out[i].kind == OutKind::Glue) {
-          glueTrimIndex = i;
-          break;
-        } else if (out[i].kind == OutKind::BeginString) {
-          if (i >= functionTrimIndex) functionTrimIndex = -1;
-          break;
-        }
+      int last = LastGlueOrBeginString();
+      if (last >= 0) {
+        if (out[last].kind == OutKind::Glue) glueTrimIndex = last;
+        else if (last >= functionTrimIndex) functionTrimIndex = -1;
       }
       int trimIndex = -1;
       if (glueTrimIndex != -1 && functionTrimIndex != -1) trimIndex = std::min(functionTrimIndex, glueTrimIndex);
@@ -934,6 +936,25 @@ struct InkStory::Impl {
       out.push_back(std::move(item));
       state.Dirty();
     }
+  }
+
+  // Index of the last glue or string start in the output, or -1. Remembered between
+  // calls: while the output is only appended to, only the new items need a look.
+  int LastGlueOrBeginString() {
+    auto& out = state.output;
+    const size_t size = out.size();
+    if (state.glueScanRemovals != state.outputRemovals || state.glueScanSize > size) {
+      state.glueScanIndex = -1;
+      state.glueScanSize = 0;
+    }
+    for (size_t i = size; i > state.glueScanSize; --i)
+      if (out[i - 1].kind == OutKind::Glue || out[i - 1].kind == OutKind::BeginString) {
+        state.glueScanIndex = static_cast<int>(i - 1);
+        break;
+      }
+    state.glueScanSize = size;
+    state.glueScanRemovals = state.outputRemovals;
+    return state.glueScanIndex;
   }
 
   void TrimNewlinesFromOutput() {
