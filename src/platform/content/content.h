@@ -599,5 +599,4 @@ class Content final : public EngineSystem {
     int64_t requestedFrame;
   };
   std::vector<PendingInstance> pendingInstances_;
-  std::vector<std::string> loadingAssets_;
 };

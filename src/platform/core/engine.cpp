@@ -457,10 +457,8 @@ void Engine::Step(float dt) {
     ++steps;
     float frameDt = t.deltaTime;
     t.deltaTime = t.fixedDeltaTime;
-    t.inFixedStep = true;
     CallHook(0, &Component::FixedUpdate);
     for (EngineSystem* s : systems_) s->OnFixedStep(t.fixedDeltaTime);
-    t.inFixedStep = false;
     t.deltaTime = frameDt;
     RunStarts();
   }

@@ -148,8 +148,6 @@ class Engine {
     double gameTime = 0, unscaledTime = 0, realtime = 0, fixedAccumulator = 0;
     int64_t frameCount = 0;
     int64_t utcStartTicks = 0;
-    bool inFixedStep = false;
-    float savedDeltaTime = 0;
   };
   TimeState& TimeData() { return time_; }
   double RealSecondsSinceStart() const;
