@@ -179,26 +179,23 @@ bool AchievementSystem::IsUnlocked(const std::string& achievementId) const {
 }
 
 Future<std::shared_ptr<SaveGame>> SavingSystem::OpenForRead(const std::string& saveName) const {
-  auto core = core_;
-  return core_->Schedule<std::shared_ptr<SaveGame>>(
-      ServiceOperation::OpenSave, [core, account = account_, saveName]() -> std::shared_ptr<SaveGame> {
-        services_detail::CheckName(saveName);
-        services_detail::CheckName(account);
-        if (core->currentAccount != account)
-          throw ServiceError(ServiceFailure::InvalidAccount, "the account is not signed in");
-        return std::make_shared<SaveGame>(core, core->CloudFolder() + "/" + account + "/" + saveName, saveName, false);
-      });
+  return Open(saveName, false);
 }
 
 Future<std::shared_ptr<SaveGame>> SavingSystem::OpenForWrite(const std::string& saveName) const {
+  return Open(saveName, true);
+}
+
+Future<std::shared_ptr<SaveGame>> SavingSystem::Open(const std::string& saveName, bool forWrite) const {
   auto core = core_;
   return core_->Schedule<std::shared_ptr<SaveGame>>(
-      ServiceOperation::OpenSave, [core, account = account_, saveName]() -> std::shared_ptr<SaveGame> {
+      ServiceOperation::OpenSave, [core, account = account_, saveName, forWrite]() -> std::shared_ptr<SaveGame> {
         services_detail::CheckName(saveName);
         services_detail::CheckName(account);
         if (core->currentAccount != account)
           throw ServiceError(ServiceFailure::InvalidAccount, "the account is not signed in");
-        return std::make_shared<SaveGame>(core, core->CloudFolder() + "/" + account + "/" + saveName, saveName, true);
+        return std::make_shared<SaveGame>(core, core->CloudFolder() + "/" + account + "/" + saveName, saveName,
+                                          forWrite);
       });
 }
 

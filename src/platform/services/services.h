@@ -302,6 +302,7 @@ class SavingSystem {
       : core_(std::move(core)), account_(std::move(account)) {}
 
  private:
+  Future<std::shared_ptr<SaveGame>> Open(const std::string& saveName, bool forWrite) const;
   std::shared_ptr<services_detail::Core> core_;
   std::string account_;
 };
