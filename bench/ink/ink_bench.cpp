@@ -4,9 +4,11 @@
 // pinned inkjs compiler, then loads and plays it to the end with our runtime and with
 // inkjs on node, and prints lines per second and load time of both with the ratios.
 // Our loader builds knots and other named containers on first entry, so part of the
-// building shows in the first playthrough, which is reported apart.
+// building shows in the first playthrough, which is reported apart. Every load and
+// playthrough is timed alone; medians and bests are reported for both runtimes.
 // Targets: at least 20 times inkjs's lines per second, at most a tenth of its load time.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +74,19 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The highest figure, or the lowest when lower is better (times).
+double Best(const std::vector<double>& v, bool lowest = false) {
+  if (v.empty()) return 0;
+  return lowest ? *std::min_element(v.begin(), v.end()) : *std::max_element(v.begin(), v.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,39 +120,37 @@ int main(int argc, char** argv) {
   std::string text = ReadFile(json);
   std::printf("story: %d knots, %.2f MB compiled\n", knots, text.size() / 1e6);
 
-  // Our runtime.
+  // Our runtime. Each load and each playthrough is timed on its own; the figures are
+  // the median and the best of them, on both sides, so that a moment of load on the
+  // machine does not decide the comparison.
   // Load time is the building of each story; freeing the previous one is left out.
   InkStory story;
-  double loadSeconds = 0;
+  std::vector<double> oursLoads;
   for (int i = 0; i < loads; ++i) {
     InkStory fresh;
     std::string error;
     auto t0 = std::chrono::steady_clock::now();
     bool ok = fresh.LoadJson(text, &error);
-    loadSeconds += Seconds(t0, std::chrono::steady_clock::now());
+    oursLoads.push_back(Seconds(t0, std::chrono::steady_clock::now()) * 1000.0);
     if (!ok) {
       std::cerr << "ink_bench: " << error << '\n';
       return 1;
     }
     story = std::move(fresh);
   }
-  double oursLoadMs = loadSeconds * 1000.0 / std::max(loads, 1);
-  long lines = 0, chars = 0;
-  double oursColdLps = 0;
-  auto t2 = std::chrono::steady_clock::now();
   // Playthrough -1 is the first one (it also builds every knot on first entry); it is
   // reported apart, the others run warmed up (the JIT on the inkjs side).
+  std::vector<double> oursLps;
+  double oursColdLps = 0;
+  long linesPerPlay = 0;
   for (int p = -1; p < plays; ++p) {
-    if (p == 0) {
-      oursColdLps = lines / Seconds(t2, std::chrono::steady_clock::now());
-      t2 = std::chrono::steady_clock::now();
-      lines = chars = 0;
-    }
+    auto t0 = std::chrono::steady_clock::now();
+    long lines = 0;
     story.ResetState();
     int turn = 0;
     for (;;) {
       while (story.CanContinue()) {
-        chars += static_cast<long>(story.Continue().size());
+        story.Continue();
         ++lines;
       }
       if (story.HasError()) {
@@ -148,43 +161,56 @@ int main(int argc, char** argv) {
       if (n == 0) break;
       story.ChooseChoiceIndex(turn++ % n);
     }
+    double lps = lines / Seconds(t0, std::chrono::steady_clock::now());
+    if (p < 0) oursColdLps = lps;
+    else oursLps.push_back(lps);
+    linesPerPlay = lines;
   }
-  auto t3 = std::chrono::steady_clock::now();
-  double oursLps = lines / Seconds(t2, t3);
 
   if (oursOnly) {
-    std::printf("ours : load %8.2f ms   %12.0f lines/s\n", oursLoadMs, oursLps);
+    std::printf("ours : load %8.2f ms (median)   %10.0f lines/s (median), %10.0f (best)\n", Median(oursLoads),
+                Median(oursLps), Best(oursLps));
     return 0;
   }
   // inkjs on node, same story, same policy.
-  int jsPlays = std::max(1, plays / 2), jsLoads = std::max(1, loads / 2);
+  int jsPlays = std::max(5, plays / 2), jsLoadCount = std::max(3, loads / 2);
   std::string cmd = "node '" + std::string(PW_SOURCE_DIR) + "/bench/ink/bench.js' '" + std::string(PW_SOURCE_DIR) +
-                    "/tools/ink-oracle' '" + json.string() + "' " + std::to_string(jsLoads) + " " +
+                    "/tools/ink-oracle' '" + json.string() + "' " + std::to_string(jsLoadCount) + " " +
                     std::to_string(jsPlays);
   FILE* pipe = popen(cmd.c_str(), "r");
-  char buf[512] = {0};
+  char buf[4096] = {0};
   std::string out;
   while (pipe && std::fgets(buf, sizeof buf, pipe)) out += buf;
   if (pipe) pclose(pipe);
-  double jsLoadMs = 0, jsPlayS = 0;
-  long jsLines = 0;
-  double jsColdLoadMs = 0, jsColdLps = 0;
-  if (std::sscanf(out.c_str(), "{\"loadMs\":%lf,\"lines\":%ld,\"chars\":%*d,\"playS\":%lf,\"coldLoadMs\":%lf,\"coldLps\":%lf}",
-                  &jsLoadMs, &jsLines, &jsPlayS, &jsColdLoadMs, &jsColdLps) != 5) {
+  // One line per figure: "<name> <value> <value> ...".
+  std::vector<double> jsLoads, jsLps, jsCold;
+  long jsLinesPerPlay = 0;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    fields >> name;
+    std::vector<double>* into = name == "loadMs" ? &jsLoads : name == "lps" ? &jsLps : name == "cold" ? &jsCold : nullptr;
+    if (name == "linesPerPlay") fields >> jsLinesPerPlay;
+    for (double v; into && fields >> v;) into->push_back(v);
+  }
+  if (jsLoads.empty() || jsLps.empty() || jsCold.size() != 2) {
     std::cerr << "ink_bench: unexpected inkjs output: " << out << '\n';
     return 1;
   }
-  double jsLps = jsLines / jsPlayS;
-  long linesPerPlay = lines / plays;
-  std::printf("lines per playthrough: ours %ld, inkjs %ld\n", linesPerPlay, jsLines / jsPlays);
-  std::printf("ours              : load %8.2f ms   %10.0f lines/s\n", oursLoadMs, oursLps);
-  std::printf("inkjs, warmed up  : load %8.2f ms   %10.0f lines/s\n", jsLoadMs, jsLps);
-  std::printf("ours, first run   : load %8.2f ms   %10.0f lines/s\n", oursLoadMs, oursColdLps);
-  std::printf("inkjs, first run  : load %8.2f ms   %10.0f lines/s\n", jsColdLoadMs, jsColdLps);
-  std::printf("ratio (warmed up) : load %.1fx faster (target >= 10), lines/s %.1fx (target >= 20)\n",
-              jsLoadMs / oursLoadMs, oursLps / jsLps);
-  std::printf("ratio (first run) : load %.1fx faster, lines/s %.1fx\n", jsColdLoadMs / oursLoadMs,
-              oursColdLps / jsColdLps);
-  (void)chars;
+  std::printf("lines per playthrough: ours %ld, inkjs %ld\n", linesPerPlay, jsLinesPerPlay);
+  std::printf("                    load (median, best)        lines/s (median, best)\n");
+  std::printf("ours              : %8.2f ms %8.2f ms    %10.0f %10.0f\n", Median(oursLoads), Best(oursLoads, true),
+              Median(oursLps), Best(oursLps));
+  std::printf("inkjs, warmed up  : %8.2f ms %8.2f ms    %10.0f %10.0f\n", Median(jsLoads), Best(jsLoads, true),
+              Median(jsLps), Best(jsLps));
+  std::printf("ours, first run   : %8.2f ms                %10.0f\n", oursLoads.front(), oursColdLps);
+  std::printf("inkjs, first run  : %8.2f ms                %10.0f\n", jsCold[0], jsCold[1]);
+  std::printf("ratio (median)    : load %.1fx faster (target >= 10), lines/s %.1fx (target >= 20)\n",
+              Median(jsLoads) / Median(oursLoads), Median(oursLps) / Median(jsLps));
+  std::printf("ratio (best)      : load %.1fx faster, lines/s %.1fx\n", Best(jsLoads, true) / Best(oursLoads, true),
+              Best(oursLps) / Best(jsLps));
+  std::printf("ratio (first run) : load %.1fx faster, lines/s %.1fx\n", jsCold[0] / oursLoads.front(),
+              oursColdLps / jsCold[1]);
   return 0;
 }

@@ -471,6 +471,7 @@ struct InkStory::Impl {
   void ResetState() {
     state = StoryState{};
     snapshot.reset();
+    lookaheadKept_ = false;
     globals.clear();
     defaultGlobals.clear();
     visits.assign(data.countedContainers, 0);
@@ -552,14 +553,33 @@ struct InkStory::Impl {
 
   // ---------------------------------------------------------------- snapshots
   void StateSnapshot() {
-    // Stale caches are rebuilt from the output when asked for: no need to copy them.
-    if (state.textDirty) state.text.clear();
-    if (state.tagsDirty) state.tags.clear();
+    // The snapshot holds the line's text and tags, built once here, instead of a copy of
+    // its output: after a restore nothing but the text and tags is read from that output
+    // (the next Continue starts with an empty one).
+    std::vector<OutputItem> lineOutput = std::move(state.output);
+    state.output.clear();
+    state.text.clear();
+    state.tags.clear();
     snapshot.held = state;
+    state.output = std::move(lineOutput);
+    state.textDirty = state.tagsDirty = true;
+    StoryState& held = snapshot.held;
+    BuildText(state.output, held.text);
+    BuildTags(state.output, held.tags);
+    held.textDirty = held.tagsDirty = false;
     snapshot.taken = true;
     state.patching = true;
     snapshotOutputSize_ = state.output.size();
     state.removedFrom = SIZE_MAX;
+    snapshotWarnings_ = state.warnings.size();
+    snapshotChoices_ = state.choices.size();
+    // A function still open at the line's end remembers where its output began in this
+    // line's output; a rerun from the snapshot would see that index against an empty
+    // output, which the kept lookahead cannot reproduce.
+    lookaheadReusable_ = true;
+    for (const Thread& t : state.callStack.threads)
+      for (const Element& e : t.stack)
+        if (e.type == PushPop::Function && e.functionStartInOutput >= 0) lookaheadReusable_ = false;
     // The quick check below relies on the line's output having no open tag.
     bool openTag = false;
     for (auto& o : state.output) {
@@ -570,6 +590,51 @@ struct InkStory::Impl {
   }
   size_t snapshotOutputSize_ = 0;
   bool snapshotQuickCheck_ = false;
+  size_t snapshotWarnings_ = 0, snapshotChoices_ = 0;
+
+  // The lookahead past a line's end ran the next line's opening steps on top of the
+  // line's output. The next Continue would run them again from the snapshot with an empty
+  // output; instead it takes the lookahead over when that rerun could not differ: the
+  // output before the line's end was only appended to, no decision of the lookahead
+  // looked at that output, it called no function of the game, and the game has changed
+  // nothing in between (every mutating call drops the kept lookahead).
+  bool lookaheadReusable_ = false;
+  bool lookaheadKept_ = false;  // the lookahead waits in snapshot.held
+  void DropLookahead() { lookaheadKept_ = false; }
+
+  // Ends the lookahead at the next line's first text: the state goes back to the line's
+  // end as usual, and the lookahead is kept for the next Continue when it can be reused.
+  void EndLookahead(bool quickExtended) {
+    bool keep = quickExtended && lookaheadReusable_ && !sawLookaheadUnsafeFunctionAfterNewline &&
+                state.errors.empty();
+    RestoreSnapshot();
+    lookaheadKept_ = keep;
+  }
+
+  // Makes the kept lookahead the live state, as if the steps since the line's end had run
+  // again from there on an empty output.
+  void AdoptLookahead() {
+    lookaheadKept_ = false;
+    state.SwapWith(snapshot.held);
+    ApplyPatch();
+    const size_t prefix = snapshotOutputSize_;
+    state.output.erase(state.output.begin(), state.output.begin() + static_cast<std::ptrdiff_t>(prefix));
+    state.NoteRemoval(0);
+    state.Dirty();
+    // Functions entered during the lookahead remember output indices past the line's
+    // output (open ones from before were ruled out); other calls never read theirs.
+    auto rebase = [prefix](Thread& t) {
+      for (Element& e : t.stack)
+        if (e.type == PushPop::Function && e.functionStartInOutput >= 0)
+          e.functionStartInOutput -= static_cast<int>(prefix);
+    };
+    for (Thread& t : state.callStack.threads) rebase(t);
+    for (size_t i = snapshotChoices_; i < state.choices.size(); ++i) rebase(state.choices[i].thread);
+    // The line's own warnings were reported with it.
+    state.warnings.erase(state.warnings.begin(),
+                         state.warnings.begin() + static_cast<std::ptrdiff_t>(std::min(snapshotWarnings_, state.warnings.size())));
+    publicChoicesDirty = true;
+  }
 
   // When the output since the snapshot was only appended to and its first new piece that
   // matters is visible text, the next line has begun: the full text comparison would say
@@ -611,6 +676,7 @@ struct InkStory::Impl {
     state.SwapWith(snapshot.held);  // the lookahead's buffers are reused by the next snapshot
     snapshot.reset();
     ApplyPatch();
+    lookaheadKept_ = false;
   }
   void DiscardSnapshot() {
     ApplyPatch();
@@ -929,7 +995,12 @@ struct InkStory::Impl {
           }
         }
       } else if (item.IsNewline()) {
-        if (OutputEndsInNewline() || !OutputContainsContent()) include = false;
+        bool drop = OutputEndsInNewline() || !OutputContainsContent();
+        if (snapshot && lookaheadReusable_) {
+          const size_t from = snapshotOutputSize_;
+          if (drop != (OutputEndsInNewline(from) || !OutputContainsContent(from))) lookaheadReusable_ = false;
+        }
+        if (drop) include = false;
       }
     }
     if (include) {
@@ -989,9 +1060,10 @@ struct InkStory::Impl {
     state.Dirty();
   }
 
-  bool OutputEndsInNewline() const {
+  // Both look at the output from index `from` on.
+  bool OutputEndsInNewline(size_t from = 0) const {
     const auto& out = state.output;
-    for (int i = static_cast<int>(out.size()) - 1; i >= 0; --i) {
+    for (int i = static_cast<int>(out.size()) - 1; i >= static_cast<int>(from); --i) {
       if (out[i].IsCommand()) break;
       if (out[i].IsText()) {
         if (out[i].IsNewline()) return true;
@@ -1000,9 +1072,9 @@ struct InkStory::Impl {
     }
     return false;
   }
-  bool OutputContainsContent() const {
-    for (auto& o : state.output)
-      if (o.IsText()) return true;
+  bool OutputContainsContent(size_t from = 0) const {
+    for (size_t i = from; i < state.output.size(); ++i)
+      if (state.output[i].IsText()) return true;
     return false;
   }
   bool InStringEvaluation() {
@@ -1039,22 +1111,24 @@ struct InkStory::Impl {
 
   static const std::string& TextOf(StoryState& state) {
     if (state.textDirty) {
-      // Built in the cached string itself, so its buffer is reused from line to line.
-      std::string& sb = state.text;
-      sb.clear();
-      size_t total = 0;
-      for (auto& o : state.output) total += o.Text().size();
-      sb.reserve(total);
-      bool inTag = false;
-      for (auto& o : state.output) {
-        if (!inTag && o.kind == OutKind::Text) sb += o.Text();
-        else if (o.kind == OutKind::BeginTag) inTag = true;
-        else if (o.kind == OutKind::EndTag) inTag = false;
-      }
-      CleanOutputWhitespaceInPlace(sb);
+      BuildText(state.output, state.text);
       state.textDirty = false;
     }
     return state.text;
+  }
+  // Built in `sb` itself, so its buffer is reused from line to line.
+  static void BuildText(const std::vector<OutputItem>& output, std::string& sb) {
+    sb.clear();
+    size_t total = 0;
+    for (auto& o : output) total += o.Text().size();
+    sb.reserve(total);
+    bool inTag = false;
+    for (auto& o : output) {
+      if (!inTag && o.kind == OutKind::Text) sb += o.Text();
+      else if (o.kind == OutKind::BeginTag) inTag = true;
+      else if (o.kind == OutKind::EndTag) inTag = false;
+    }
+    CleanOutputWhitespaceInPlace(sb);
   }
 
   // How many tags TagsOf would list, without building them.
@@ -1084,34 +1158,37 @@ struct InkStory::Impl {
 
   static const std::vector<std::string>& TagsOf(StoryState& state) {
     if (state.tagsDirty) {
-      state.tags.clear();
-      bool inTag = false;
-      std::string sb;
-      for (auto& o : state.output) {
-        if (o.kind == OutKind::BeginTag) {
-          if (inTag && !sb.empty()) {
-            state.tags.push_back(CleanOutputWhitespace(std::move(sb)));
-            sb.clear();
-          }
-          inTag = true;
-        } else if (o.kind == OutKind::EndTag) {
-          if (!sb.empty()) {
-            state.tags.push_back(CleanOutputWhitespace(std::move(sb)));
-            sb.clear();
-          }
-          inTag = false;
-        } else if (o.kind == OutKind::BeginString) {
-          // a command: neither text nor tag
-        } else if (inTag) {
-          if (o.kind == OutKind::Text) sb += o.Text();
-        } else if (o.kind == OutKind::Tag && !o.Text().empty()) {
-          state.tags.push_back(o.Text());
-        }
-      }
-      if (!sb.empty()) state.tags.push_back(CleanOutputWhitespace(std::move(sb)));
+      BuildTags(state.output, state.tags);
       state.tagsDirty = false;
     }
     return state.tags;
+  }
+  static void BuildTags(const std::vector<OutputItem>& output, std::vector<std::string>& tags) {
+    tags.clear();
+    bool inTag = false;
+    std::string sb;
+    for (auto& o : output) {
+      if (o.kind == OutKind::BeginTag) {
+        if (inTag && !sb.empty()) {
+          tags.push_back(CleanOutputWhitespace(std::move(sb)));
+          sb.clear();
+        }
+        inTag = true;
+      } else if (o.kind == OutKind::EndTag) {
+        if (!sb.empty()) {
+          tags.push_back(CleanOutputWhitespace(std::move(sb)));
+          sb.clear();
+        }
+        inTag = false;
+      } else if (o.kind == OutKind::BeginString) {
+        // a command: neither text nor tag
+      } else if (inTag) {
+        if (o.kind == OutKind::Text) sb += o.Text();
+      } else if (o.kind == OutKind::Tag && !o.Text().empty()) {
+        tags.push_back(o.Text());
+      }
+    }
+    if (!sb.empty()) tags.push_back(CleanOutputWhitespace(std::move(sb)));
   }
 
   // ---------------------------------------------------------------- call stack
@@ -1363,7 +1440,10 @@ struct InkStory::Impl {
     if (invisible == 0 || static_cast<int>(all.size()) > invisible) return false;
     ChoiceRec choice = std::move(*first);
     state.callStack.SetCurrentThread(std::move(choice.thread));
-    if (snapshot) state.callStack.SetCurrentThread(state.callStack.Fork());
+    if (snapshot) {
+      state.callStack.SetCurrentThread(state.callStack.Fork());
+      lookaheadReusable_ = false;  // a rerun, holding no snapshot, would not fork
+    }
     ChoosePath(Pointer::StartOf(choice.target), false);
     return true;
   }
@@ -1453,6 +1533,9 @@ struct InkStory::Impl {
       state.divertedPointer = Pointer::StartOf(static_cast<Container*>(k));
       return;
     }
+    // The game sees each of its functions called as often as the reference player calls
+    // them, the lookahead's call and the rerun's.
+    if (snapshot) lookaheadReusable_ = false;
     std::vector<InkValue> args(static_cast<size_t>(numArgs));
     for (int i = numArgs - 1; i >= 0; --i) args[i] = ToPublic(Pop());
     InkValue result = it->second.fn(args);
@@ -2036,10 +2119,15 @@ struct InkStory::Impl {
   bool ContinueSingleStep() {
     Step();
     if (!state.CanContinue() && !state.callStack.ElementIsEvaluateFromGame()) TryFollowDefaultInvisibleChoice();
+    return AfterStep();
+  }
+
+  // The line-end bookkeeping after each step; true when the line is complete.
+  bool AfterStep() {
     if (!InStringEvaluation()) {
       QuickChange quick = snapshot ? QuickNewlineChange() : QuickChange::Unknown;
       if (quick == QuickChange::ExtendedBeyondNewline) {
-        RestoreSnapshot();
+        EndLookahead(true);
         return true;
       }
       if (snapshot) {
@@ -2050,7 +2138,7 @@ struct InkStory::Impl {
           change = CalculateNewlineChange(prevText, CurrentText(), prevTags, TagCount(state));
         }
         if (change == NewlineChange::ExtendedBeyondNewline || sawLookaheadUnsafeFunctionAfterNewline) {
-          RestoreSnapshot();
+          EndLookahead(false);
           return true;
         } else if (change == NewlineChange::NewlineRemoved) {
           DiscardSnapshot();
@@ -2073,13 +2161,20 @@ struct InkStory::Impl {
       return;
     }
     state.didSafeExit = false;
-    state.output.clear();
-    state.NoteRemoval(0);
-    state.Dirty();
     bool endsInNewline = false;
     sawLookaheadUnsafeFunctionAfterNewline = false;
+    if (lookaheadKept_) {
+      // The steps since the last line's end have run already: only the bookkeeping of
+      // the last of them is left.
+      AdoptLookahead();
+      endsInNewline = AfterStep();
+    } else {
+      state.output.clear();
+      state.NoteRemoval(0);
+      state.Dirty();
+    }
     uint64_t steps = 0;
-    do {
+    while (!endsInNewline && state.CanContinue()) {
       try {
         endsInNewline = ContinueSingleStep();
       } catch (const StoryError& e) {
@@ -2093,7 +2188,7 @@ struct InkStory::Impl {
                  false);
         break;
       }
-    } while (state.CanContinue());
+    }
 
     if (endsInNewline || !state.CanContinue()) {
       if (snapshot) RestoreSnapshot();
@@ -2206,6 +2301,7 @@ bool InkStory::ChooseChoiceIndex(int index, std::string* error) {
     if (c.invisibleDefault) continue;
     if (++visible == index) {
       ChoiceRec chosen = c;
+      s.DropLookahead();
       s.state.errors.clear();
       s.state.warnings.clear();
       s.state.callStack.SetCurrentThread(std::move(chosen.thread));
@@ -2232,6 +2328,7 @@ bool InkStory::ChoosePathString(std::string_view path, std::string* error) {
   s.state.errors.clear();
   s.state.warnings.clear();
   s.snapshot.reset();
+  s.DropLookahead();
   s.state.ForceEnd();
   s.publicChoicesDirty = true;
   try {
@@ -2283,6 +2380,7 @@ bool InkStory::SetVariable(std::string_view name, const InkValue& value, std::st
     if (error) *error = "Cannot pass null to VariableState";
     return false;
   }
+  s.DropLookahead();
   s.SetGlobal(n, s.FromPublic(value));
   return true;
 }
@@ -2295,6 +2393,7 @@ const std::vector<std::string>& InkStory::CurrentErrors() const { return impl_->
 const std::vector<std::string>& InkStory::CurrentWarnings() const { return impl_->state.warnings; }
 bool InkStory::HasError() const { return !impl_->state.errors.empty(); }
 void InkStory::ResetErrors() {
+  impl_->DropLookahead();
   impl_->state.errors.clear();
   impl_->state.warnings.clear();
 }
@@ -2346,12 +2445,20 @@ int InkStory::VisitCountAtPath(std::string_view path) const {
 }
 
 void InkStory::BindExternalFunction(const std::string& name, ExternalFunction fn, bool lookaheadSafe) {
+  impl_->DropLookahead();
   impl_->externals[name] = Impl::External{std::move(fn), lookaheadSafe};
 }
-void InkStory::UnbindExternalFunction(const std::string& name) { impl_->externals.erase(name); }
-void InkStory::SetAllowExternalFunctionFallbacks(bool allow) { impl_->allowFallbacks = allow; }
+void InkStory::UnbindExternalFunction(const std::string& name) {
+  impl_->DropLookahead();
+  impl_->externals.erase(name);
+}
+void InkStory::SetAllowExternalFunctionFallbacks(bool allow) {
+  impl_->DropLookahead();
+  impl_->allowFallbacks = allow;
+}
 
 void InkStory::SetRandomSeed(int seed) {
+  impl_->DropLookahead();
   impl_->state.storySeed = seed;
   impl_->state.previousRandom = 0;
 }
