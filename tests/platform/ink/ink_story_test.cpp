@@ -151,6 +151,27 @@ TEST_F(InkStoryTest, ContentThatLoopsWithoutOutputStopsInsteadOfHanging) {
   EXPECT_NE(story.CurrentErrors()[0].find("without finishing a line"), std::string::npos);
 }
 
+// The runtime evaluates the opening of the next line to know where a line ends; what
+// the game does between two lines must still count for the next one.
+TEST(InkStoryLookahead, TheGameChangingThingsBetweenLinesIsSeenByTheNextLine) {
+  InkStory story;
+  int apples = 3;
+  story.BindExternalFunction("apples", [&](const std::vector<InkValue>&) { return InkValue::Int(apples); });
+  ASSERT_TRUE(story.LoadJson(inktest::ReadFile("tests/platform/ink/fixtures/lookahead.json")));
+
+  EXPECT_EQ(story.Continue(), "First line.\n");
+  ASSERT_TRUE(story.SetVariable("mood", 1));  // read by the second line's first step
+  EXPECT_EQ(story.Continue(), "Happy on the second line.\n");
+  // The third line's assignment has run ahead, but the game sees the second line's end.
+  EXPECT_EQ(story.GetVariable("steps").intValue, 0);
+  EXPECT_EQ(story.Continue(), "Steps 1 on the third line.\n");
+  EXPECT_EQ(story.GetVariable("steps").intValue, 1);
+  apples = 8;  // the game's function answers differently now
+  EXPECT_EQ(story.Continue(), "8 apples on the fourth line.\n");
+  EXPECT_FALSE(story.CanContinue());
+  EXPECT_FALSE(story.HasError());
+}
+
 TEST(InkStoryLoad, GlobalTagsAndByteOrderMark) {
   InkStory story;
   std::string json = FixtureJson();
