@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     long lines = 0;
     story.ResetState();
+    story.SetRandomSeed(p + 2);  // every run plays the same playthroughs
     int turn = 0;
     for (;;) {
       while (story.CanContinue()) {

@@ -301,42 +301,6 @@ struct StoryState {
   std::unordered_map<std::string, Value> patchGlobals;
   SmallIntMap patchVisits, patchTurns;
 
-  // Exchanges two states member by member (pointer swaps, no copies); every member
-  // added above must be swapped here too.
-  void SwapWith(StoryState& o) noexcept {
-    using std::swap;
-    swap(callStack.threads, o.callStack.threads);
-    swap(callStack.threadCounter, o.callStack.threadCounter);
-    swap(callStack.startOfRoot, o.callStack.startOfRoot);
-    swap(output, o.output);
-    swap(evalStack, o.evalStack);
-    swap(choices, o.choices);
-    swap(divertedPointer, o.divertedPointer);
-    swap(currentTurnIndex, o.currentTurnIndex);
-    swap(storySeed, o.storySeed);
-    swap(previousRandom, o.previousRandom);
-    swap(didSafeExit, o.didSafeExit);
-    swap(errors, o.errors);
-    swap(warnings, o.warnings);
-    swap(textDirty, o.textDirty);
-    swap(tagsDirty, o.tagsDirty);
-    swap(stringEvalDirty, o.stringEvalDirty);
-    swap(outputRemovals, o.outputRemovals);
-    swap(removedFrom, o.removedFrom);
-    swap(inStringEval, o.inStringEval);
-    swap(stringEvalSize, o.stringEvalSize);
-    swap(glueScanIndex, o.glueScanIndex);
-    swap(glueScanSize, o.glueScanSize);
-    swap(glueScanRemovals, o.glueScanRemovals);
-    swap(stringEvalRemovals, o.stringEvalRemovals);
-    swap(text, o.text);
-    swap(tags, o.tags);
-    swap(patching, o.patching);
-    swap(patchGlobals, o.patchGlobals);
-    swap(patchVisits.entries, o.patchVisits.entries);
-    swap(patchTurns.entries, o.patchTurns.entries);
-  }
-
   Pointer& CurrentPointer() { return callStack.Current().pointer; }
   const Pointer& CurrentPointer() const { return callStack.Current().pointer; }
   Pointer& PreviousPointer() { return callStack.CurrentThread().previousPointer; }
@@ -353,7 +317,22 @@ struct StoryState {
   }
 };
 
+// Whether cleaning would change `str`: it does unless every blank is a single space
+// between two visible characters. Tabs and control characters say yes and leave the
+// answer to the full pass.
+bool NeedsWhitespaceCleaning(const std::string& str) {
+  const unsigned char* d = reinterpret_cast<const unsigned char*>(str.data());
+  const size_t n = str.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = d[i];
+    if (c > ' ' || c == '\n') continue;
+    if (c != ' ' || i == 0 || i + 1 == n || d[i - 1] <= ' ' || d[i + 1] <= ' ') return true;
+  }
+  return false;
+}
+
 void CleanOutputWhitespaceInPlace(std::string& str) {
+  if (!NeedsWhitespaceCleaning(str)) return;
   // Compacted in place: the write position never passes the read position, since a
   // blank is only written for a run of whitespace that was read and dropped.
   char* d = str.data();
@@ -418,18 +397,25 @@ struct InkStory::Impl {
   bool loaded = false;
   std::vector<std::string> loadWarnings;
 
-  StoryState state;
-  // The state as it was at a line's end, kept while looking past it. Its storage stays
-  // allocated between lines, so taking a snapshot copies into buffers that are already
-  // there instead of allocating a whole new state at every line.
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // Two state buffers: the live state and the snapshot of it at a line's end, kept while
+  // looking past it. Restoring exchanges the two pointers; the buffers stay allocated
+  // between lines, so taking a snapshot copies into storage that is already there.
+  StoryState buffers_[2];
+  StoryState* state = &buffers_[0];
   struct SnapshotSlot {
-    StoryState held;
+    StoryState* held;
     bool taken = false;
     explicit operator bool() const { return taken; }
-    StoryState& operator*() { return held; }
+    StoryState& operator*() { return *held; }
     void reset() { taken = false; }
   };
-  SnapshotSlot snapshot;
+  SnapshotSlot snapshot{&buffers_[1]};
+  // Makes the snapshot's buffer the live state and the live one the snapshot's.
+  void ExchangeWithSnapshot() { std::swap(state, snapshot.held); }
   bool sawLookaheadUnsafeFunctionAfterNewline = false;
 
   // Shared by the live state and its snapshot.
@@ -454,52 +440,52 @@ struct InkStory::Impl {
   [[noreturn]] void Error(const std::string& message) { throw StoryError{message}; }
   void AddError(std::string message, bool warning) {
     const char* kind = warning ? "WARNING" : "ERROR";
-    if (!state.CurrentPointer().IsNull())
-      message = std::string("RUNTIME ") + kind + ": (" + state.CurrentPointer().PathString() + "): " + message;
+    if (!state->CurrentPointer().IsNull())
+      message = std::string("RUNTIME ") + kind + ": (" + state->CurrentPointer().PathString() + "): " + message;
     else
       message = std::string("RUNTIME ") + kind + ": " + message;
     if (warning) {
-      state.warnings.push_back(std::move(message));
+      state->warnings.push_back(std::move(message));
     } else {
-      state.errors.push_back(std::move(message));
-      state.ForceEnd();
+      state->errors.push_back(std::move(message));
+      state->ForceEnd();
     }
   }
   void Warning(const std::string& message) { AddError(message, true); }
 
   // ---------------------------------------------------------------- state setup
   void ResetState() {
-    state = StoryState{};
+    *state = StoryState{};
     snapshot.reset();
     lookaheadKept_ = false;
     globals.clear();
     defaultGlobals.clear();
     visits.assign(data.countedContainers, 0);
     turns.assign(data.countedContainers, kNeverVisited);
-    state.callStack.startOfRoot = Pointer::StartOf(data.root);
-    state.callStack.Reset();
-    state.storySeed = static_cast<int>(std::random_device{}() % 100);
-    state.previousRandom = 0;
-    state.currentTurnIndex = -1;
+    state->callStack.startOfRoot = Pointer::StartOf(data.root);
+    state->callStack.Reset();
+    state->storySeed = static_cast<int>(std::random_device{}() % 100);
+    state->previousRandom = 0;
+    state->currentTurnIndex = -1;
     publicChoicesDirty = true;
     lastText.clear();
     lastTags.clear();
     // Run the global declarations once.
     Node* decl = data.root->FindNamed("global decl");
     if (decl && decl->kind == NodeKind::Container) {
-      Pointer original = state.CurrentPointer();
+      Pointer original = state->CurrentPointer();
       try {
         ChoosePath(Pointer::StartOf(static_cast<Container*>(decl)), false);
         ContinueInternal();
       } catch (const StoryError& e) {
         AddError(e.message, false);
       }
-      state.CurrentPointer() = original;
+      state->CurrentPointer() = original;
     }
     defaultGlobals = globals;
-    state.output.clear();
-    state.NoteRemoval(0);
-    state.Dirty();
+    state->output.clear();
+    state->NoteRemoval(0);
+    state->Dirty();
   }
 
   // ---------------------------------------------------------------- counts
@@ -516,39 +502,39 @@ struct InkStory::Impl {
     if (!c->countVisits) {
       Error("Read count for target (" + c->name + " - on ) unknown. The story may need to be compiled with countAllVisits flag (-c).");
     }
-    if (state.patching) {
-      auto it = state.patchVisits.find(c->countId);
-      if (it != state.patchVisits.end()) return it->second;
+    if (state->patching) {
+      auto it = state->patchVisits.find(c->countId);
+      if (it != state->patchVisits.end()) return it->second;
     }
     return visits[c->countId];
   }
   void IncrementVisit(Container* c) {
     EnsureCountSlot(c);
     int count = 0;
-    if (state.patching) {
-      auto it = state.patchVisits.find(c->countId);
-      count = it != state.patchVisits.end() ? it->second : visits[c->countId];
-      state.patchVisits[c->countId] = count + 1;
+    if (state->patching) {
+      auto it = state->patchVisits.find(c->countId);
+      count = it != state->patchVisits.end() ? it->second : visits[c->countId];
+      state->patchVisits[c->countId] = count + 1;
     } else {
       visits[c->countId]++;
     }
   }
   void RecordTurn(Container* c) {
     EnsureCountSlot(c);
-    if (state.patching) state.patchTurns[c->countId] = state.currentTurnIndex;
-    else turns[c->countId] = state.currentTurnIndex;
+    if (state->patching) state->patchTurns[c->countId] = state->currentTurnIndex;
+    else turns[c->countId] = state->currentTurnIndex;
   }
   int TurnsSince(Container* c) {
     EnsureCountSlot(c);
     if (!c->countTurns) Error("TURNS_SINCE() for target (" + c->name + " - on ) unknown.");
     int idx = -1;
-    if (state.patching) {
-      auto it = state.patchTurns.find(c->countId);
-      idx = it != state.patchTurns.end() ? it->second : turns[c->countId];
+    if (state->patching) {
+      auto it = state->patchTurns.find(c->countId);
+      idx = it != state->patchTurns.end() ? it->second : turns[c->countId];
     } else {
       idx = turns[c->countId];
     }
-    return idx == kNeverVisited ? -1 : state.currentTurnIndex - idx;
+    return idx == kNeverVisited ? -1 : state->currentTurnIndex - idx;
   }
 
   // ---------------------------------------------------------------- snapshots
@@ -556,33 +542,41 @@ struct InkStory::Impl {
     // The snapshot holds the line's text and tags, built once here, instead of a copy of
     // its output: after a restore nothing but the text and tags is read from that output
     // (the next Continue starts with an empty one).
-    std::vector<OutputItem> lineOutput = std::move(state.output);
-    state.output.clear();
-    state.text.clear();
-    state.tags.clear();
-    snapshot.held = state;
-    state.output = std::move(lineOutput);
-    state.textDirty = state.tagsDirty = true;
-    StoryState& held = snapshot.held;
-    BuildText(state.output, held.text);
-    BuildTags(state.output, held.tags);
+    // The output, text and tags step aside during the copy; the snapshot's own text and
+    // tag strings keep their buffers for the new line's.
+    StoryState& held = *snapshot.held;
+    std::vector<OutputItem> lineOutput = std::move(state->output);
+    std::string liveText = std::move(state->text), heldText = std::move(held.text);
+    std::vector<std::string> liveTags = std::move(state->tags), heldTags = std::move(held.tags);
+    state->output.clear();
+    state->text.clear();
+    state->tags.clear();
+    held = *state;
+    state->output = std::move(lineOutput);
+    state->text = std::move(liveText);
+    state->tags = std::move(liveTags);
+    state->textDirty = state->tagsDirty = true;
+    held.text = std::move(heldText);
+    held.tags = std::move(heldTags);
+    BuildText(state->output, held.text);
+    BuildTags(state->output, held.tags);
     held.textDirty = held.tagsDirty = false;
     snapshot.taken = true;
-    state.patching = true;
-    snapshotOutputSize_ = state.output.size();
-    state.removedFrom = SIZE_MAX;
-    snapshotWarnings_ = state.warnings.size();
-    snapshotChoices_ = state.choices.size();
+    state->patching = true;
+    snapshotOutputSize_ = state->output.size();
+    state->removedFrom = SIZE_MAX;
+    snapshotWarnings_ = state->warnings.size();
+    snapshotChoices_ = state->choices.size();
     // A function still open at the line's end remembers where its output began in this
     // line's output; a rerun from the snapshot would see that index against an empty
     // output, which the kept lookahead cannot reproduce.
     lookaheadReusable_ = true;
-    for (const Thread& t : state.callStack.threads)
+    for (const Thread& t : state->callStack.threads)
       for (const Element& e : t.stack)
         if (e.type == PushPop::Function && e.functionStartInOutput >= 0) lookaheadReusable_ = false;
     // The quick check below relies on the line's output having no open tag.
     bool openTag = false;
-    for (auto& o : state.output) {
+    for (auto& o : state->output) {
       if (o.kind == OutKind::BeginTag) openTag = true;
       else if (o.kind == OutKind::EndTag) openTag = false;
     }
@@ -599,14 +593,14 @@ struct InkStory::Impl {
   // looked at that output, it called no function of the game, and the game has changed
   // nothing in between (every mutating call drops the kept lookahead).
   bool lookaheadReusable_ = false;
-  bool lookaheadKept_ = false;  // the lookahead waits in snapshot.held
+  bool lookaheadKept_ = false;  // the lookahead waits in the snapshot's buffer
   void DropLookahead() { lookaheadKept_ = false; }
 
   // Ends the lookahead at the next line's first text: the state goes back to the line's
   // end as usual, and the lookahead is kept for the next Continue when it can be reused.
   void EndLookahead(bool quickExtended) {
     bool keep = quickExtended && lookaheadReusable_ && !sawLookaheadUnsafeFunctionAfterNewline &&
-                state.errors.empty();
+                state->errors.empty();
     RestoreSnapshot();
     lookaheadKept_ = keep;
   }
@@ -615,12 +609,12 @@ struct InkStory::Impl {
   // again from there on an empty output.
   void AdoptLookahead() {
     lookaheadKept_ = false;
-    state.SwapWith(snapshot.held);
+    ExchangeWithSnapshot();
     ApplyPatch();
     const size_t prefix = snapshotOutputSize_;
-    state.output.erase(state.output.begin(), state.output.begin() + static_cast<std::ptrdiff_t>(prefix));
-    state.NoteRemoval(0);
-    state.Dirty();
+    state->output.erase(state->output.begin(), state->output.begin() + static_cast<std::ptrdiff_t>(prefix));
+    state->NoteRemoval(0);
+    state->Dirty();
     // Functions entered during the lookahead remember output indices past the line's
     // output (open ones from before were ruled out); other calls never read theirs.
     auto rebase = [prefix](Thread& t) {
@@ -628,11 +622,11 @@ struct InkStory::Impl {
         if (e.type == PushPop::Function && e.functionStartInOutput >= 0)
           e.functionStartInOutput -= static_cast<int>(prefix);
     };
-    for (Thread& t : state.callStack.threads) rebase(t);
-    for (size_t i = snapshotChoices_; i < state.choices.size(); ++i) rebase(state.choices[i].thread);
+    for (Thread& t : state->callStack.threads) rebase(t);
+    for (size_t i = snapshotChoices_; i < state->choices.size(); ++i) rebase(state->choices[i].thread);
     // The line's own warnings were reported with it.
-    state.warnings.erase(state.warnings.begin(),
-                         state.warnings.begin() + static_cast<std::ptrdiff_t>(std::min(snapshotWarnings_, state.warnings.size())));
+    state->warnings.erase(state->warnings.begin(),
+                         state->warnings.begin() + static_cast<std::ptrdiff_t>(std::min(snapshotWarnings_, state->warnings.size())));
     publicChoicesDirty = true;
   }
 
@@ -644,10 +638,10 @@ struct InkStory::Impl {
   // unchanged: the full comparison would say NoChange.
   enum class QuickChange { Unknown, NoChange, ExtendedBeyondNewline };
   QuickChange QuickNewlineChange() const {
-    if (!snapshotQuickCheck_ || state.removedFrom < snapshotOutputSize_ || state.output.size() < snapshotOutputSize_)
+    if (!snapshotQuickCheck_ || state->removedFrom < snapshotOutputSize_ || state->output.size() < snapshotOutputSize_)
       return QuickChange::Unknown;
-    for (size_t i = snapshotOutputSize_; i < state.output.size(); ++i) {
-      const OutputItem& o = state.output[i];
+    for (size_t i = snapshotOutputSize_; i < state->output.size(); ++i) {
+      const OutputItem& o = state->output[i];
       switch (o.kind) {
         case OutKind::Text:
           if (o.IsNonWhitespace()) return QuickChange::ExtendedBeyondNewline;
@@ -663,17 +657,17 @@ struct InkStory::Impl {
     return QuickChange::NoChange;
   }
   void ApplyPatch() {
-    if (!state.patching) return;
-    for (auto& g : state.patchGlobals) globals[g.first] = std::move(g.second);
-    for (auto& v : state.patchVisits) visits[v.first] = v.second;
-    for (auto& t : state.patchTurns) turns[t.first] = t.second;
-    state.patchGlobals.clear();
-    state.patchVisits.clear();
-    state.patchTurns.clear();
-    state.patching = false;
+    if (!state->patching) return;
+    for (auto& g : state->patchGlobals) globals[g.first] = std::move(g.second);
+    for (auto& v : state->patchVisits) visits[v.first] = v.second;
+    for (auto& t : state->patchTurns) turns[t.first] = t.second;
+    state->patchGlobals.clear();
+    state->patchVisits.clear();
+    state->patchTurns.clear();
+    state->patching = false;
   }
   void RestoreSnapshot() {
-    state.SwapWith(snapshot.held);  // the lookahead's buffers are reused by the next snapshot
+    ExchangeWithSnapshot();  // the lookahead's buffers are reused by the next snapshot
     snapshot.reset();
     ApplyPatch();
     lookaheadKept_ = false;
@@ -748,9 +742,9 @@ struct InkStory::Impl {
   // ---------------------------------------------------------------- variables
   const Value* GetRawVariable(const std::string& name, int contextIndex) {
     if (contextIndex == 0 || contextIndex == -1) {
-      if (state.patching) {
-        auto it = state.patchGlobals.find(name);
-        if (it != state.patchGlobals.end()) return &it->second;
+      if (state->patching) {
+        auto it = state->patchGlobals.find(name);
+        if (it != state->patchGlobals.end()) return &it->second;
       }
       auto it = globals.find(name);
       if (it != globals.end()) return &it->second;
@@ -764,8 +758,8 @@ struct InkStory::Impl {
         return &scratch_;
       }
     }
-    if (contextIndex == -1) contextIndex = state.callStack.CurrentElementIndex() + 1;
-    auto& elements = state.callStack.Elements();
+    if (contextIndex == -1) contextIndex = state->callStack.CurrentElementIndex() + 1;
+    auto& elements = state->callStack.Elements();
     if (contextIndex - 1 < 0 || contextIndex - 1 >= static_cast<int>(elements.size())) return nullptr;
     return elements[contextIndex - 1].FindTemp(name);
   }
@@ -789,7 +783,7 @@ struct InkStory::Impl {
   }
 
   bool GlobalExists(const std::string& name) const {
-    return globals.count(name) || defaultGlobals.count(name) || (state.patching && state.patchGlobals.count(name));
+    return globals.count(name) || defaultGlobals.count(name) || (state->patching && state->patchGlobals.count(name));
   }
 
   static void RetainListOrigins(const Value* oldValue, Value& newValue) {
@@ -803,21 +797,21 @@ struct InkStory::Impl {
 
   void SetGlobal(const std::string& name, Value value) {
     const Value* old = nullptr;
-    if (state.patching) {
-      auto it = state.patchGlobals.find(name);
-      if (it != state.patchGlobals.end()) old = &it->second;
+    if (state->patching) {
+      auto it = state->patchGlobals.find(name);
+      if (it != state->patchGlobals.end()) old = &it->second;
     }
     if (!old) {
       auto it = globals.find(name);
       if (it != globals.end()) old = &it->second;
     }
     RetainListOrigins(old, value);
-    if (state.patching) state.patchGlobals[name] = std::move(value);
+    if (state->patching) state->patchGlobals[name] = std::move(value);
     else globals[name] = std::move(value);
   }
 
   void SetTemporary(const std::string& name, Value value, bool declareNew, int contextIndex) {
-    auto& elements = state.callStack.Elements();
+    auto& elements = state->callStack.Elements();
     if (contextIndex == -1) contextIndex = static_cast<int>(elements.size());
     if (contextIndex - 1 < 0 || contextIndex - 1 >= static_cast<int>(elements.size()))
       Error("Could not find temporary variable to set: " + name);
@@ -832,7 +826,7 @@ struct InkStory::Impl {
   Value ResolveVariablePointer(const Value& ptr) {
     int contextIndex = ptr.i;
     if (contextIndex == -1)
-      contextIndex = GlobalExists(ptr.s) ? 0 : state.callStack.CurrentElementIndex();
+      contextIndex = GlobalExists(ptr.s) ? 0 : state->callStack.CurrentElementIndex();
     const Value* pointedTo = GetRawVariable(ptr.s, contextIndex);
     if (pointedTo && pointedTo->type == VT::VarPointer) return *pointedTo;
     Value v;
@@ -852,7 +846,7 @@ struct InkStory::Impl {
         // A reference parameter named like the variable it refers to, in the same call
         // frame (a plain divert "-> knot(x)" passing its own temporary x): storing the
         // pointer would make the variable point at itself, so it keeps its value.
-        if (!setGlobal && value.i == state.callStack.CurrentElementIndex() + 1 && value.s == name) return;
+        if (!setGlobal && value.i == state->callStack.CurrentElementIndex() + 1 && value.s == name) return;
       }
     } else {
       for (int guard = 0; guard < 1000; ++guard) {
@@ -870,23 +864,23 @@ struct InkStory::Impl {
 
   // ---------------------------------------------------------------- evaluation stack
   void Push(Value v) {
-    if (state.evalStack.size() > 1'000'000) Error("Evaluation stack overflow");
-    state.evalStack.push_back(std::move(v));
+    if (state->evalStack.size() > 1'000'000) Error("Evaluation stack overflow");
+    state->evalStack.push_back(std::move(v));
   }
   // `v` must not live in the evaluation stack itself.
   void PushCopy(const Value& v) {
-    if (state.evalStack.size() > 1'000'000) Error("Evaluation stack overflow");
-    state.evalStack.push_back(v);
+    if (state->evalStack.size() > 1'000'000) Error("Evaluation stack overflow");
+    state->evalStack.push_back(v);
   }
   Value Pop() {
-    if (state.evalStack.empty()) Error("trying to pop too many objects");
-    Value v = std::move(state.evalStack.back());
-    state.evalStack.pop_back();
+    if (state->evalStack.empty()) Error("trying to pop too many objects");
+    Value v = std::move(state->evalStack.back());
+    state->evalStack.pop_back();
     return v;
   }
   const Value& Peek() {
-    if (state.evalStack.empty()) Error("trying to pop too many objects");
-    return state.evalStack.back();
+    if (state->evalStack.empty()) Error("trying to pop too many objects");
+    return state->evalStack.back();
   }
 
   static bool IsTruthyOrThrow(Impl* self, const Value& v) {
@@ -911,7 +905,7 @@ struct InkStory::Impl {
       // A lone newline (every line's end) splits into itself.
       if (item.IsNewline()) {
         PushToOutputIndividual(std::move(item));
-        state.Dirty();
+        state->Dirty();
         return;
       }
       int headFirst = -1, headLast = -1;
@@ -954,22 +948,22 @@ struct InkStory::Impl {
           if (tailLast < n - 1) parts.push_back(str.substr(tailLast + 1, n - tailLast - 1));
         }
         for (auto& p : parts) PushToOutputIndividual(OutputItem::TextOwned(std::move(p)));
-        state.Dirty();
+        state->Dirty();
         return;
       }
     }
     PushToOutputIndividual(std::move(item));
-    state.Dirty();
+    state->Dirty();
   }
 
   void PushToOutputIndividual(OutputItem&& item) {
-    auto& out = state.output;
+    auto& out = state->output;
     bool include = true;
     if (item.kind == OutKind::Glue) {
       TrimNewlinesFromOutput();
     } else if (item.kind == OutKind::Text) {
       int functionTrimIndex = -1;
-      Element& cur = state.callStack.Current();
+      Element& cur = state->callStack.Current();
       if (cur.type == PushPop::Function) functionTrimIndex = cur.functionStartInOutput;
       int glueTrimIndex = -1;
       int last = LastGlueOrBeginString();
@@ -987,7 +981,7 @@ struct InkStory::Impl {
         } else if (item.IsNonWhitespace()) {
           if (glueTrimIndex > -1) RemoveExistingGlue();
           if (functionTrimIndex > -1) {
-            auto& els = state.callStack.Elements();
+            auto& els = state->callStack.Elements();
             for (int i = static_cast<int>(els.size()) - 1; i >= 0; --i) {
               if (els[i].type == PushPop::Function) els[i].functionStartInOutput = -1;
               else break;
@@ -1005,31 +999,31 @@ struct InkStory::Impl {
     }
     if (include) {
       out.push_back(std::move(item));
-      state.Dirty();
+      state->Dirty();
     }
   }
 
   // Index of the last glue or string start in the output, or -1. Remembered between
   // calls: while the output is only appended to, only the new items need a look.
   int LastGlueOrBeginString() {
-    auto& out = state.output;
+    auto& out = state->output;
     const size_t size = out.size();
-    if (state.glueScanRemovals != state.outputRemovals || state.glueScanSize > size) {
-      state.glueScanIndex = -1;
-      state.glueScanSize = 0;
+    if (state->glueScanRemovals != state->outputRemovals || state->glueScanSize > size) {
+      state->glueScanIndex = -1;
+      state->glueScanSize = 0;
     }
-    for (size_t i = size; i > state.glueScanSize; --i)
+    for (size_t i = size; i > state->glueScanSize; --i)
       if (out[i - 1].kind == OutKind::Glue || out[i - 1].kind == OutKind::BeginString) {
-        state.glueScanIndex = static_cast<int>(i - 1);
+        state->glueScanIndex = static_cast<int>(i - 1);
         break;
       }
-    state.glueScanSize = size;
-    state.glueScanRemovals = state.outputRemovals;
-    return state.glueScanIndex;
+    state->glueScanSize = size;
+    state->glueScanRemovals = state->outputRemovals;
+    return state->glueScanIndex;
   }
 
   void TrimNewlinesFromOutput() {
-    auto& out = state.output;
+    auto& out = state->output;
     int removeFrom = -1;
     for (int i = static_cast<int>(out.size()) - 1; i >= 0; --i) {
       const auto& o = out[i];
@@ -1042,27 +1036,27 @@ struct InkStory::Impl {
       for (size_t i = removeFrom; i < out.size(); ++i)
         if (!out[i].IsText()) kept.push_back(std::move(out[i]));
       out = std::move(kept);
-      state.NoteRemoval(removeFrom);
+      state->NoteRemoval(removeFrom);
     }
-    state.Dirty();
+    state->Dirty();
   }
 
   void RemoveExistingGlue() {
-    auto& out = state.output;
+    auto& out = state->output;
     for (int i = static_cast<int>(out.size()) - 1; i >= 0; --i) {
       if (out[i].kind == OutKind::Glue) {
         out.erase(out.begin() + i);
-        state.NoteRemoval(i);
+        state->NoteRemoval(i);
       } else if (out[i].IsCommand()) {
         break;
       }
     }
-    state.Dirty();
+    state->Dirty();
   }
 
   // Both look at the output from index `from` on.
   bool OutputEndsInNewline(size_t from = 0) const {
-    const auto& out = state.output;
+    const auto& out = state->output;
     for (int i = static_cast<int>(out.size()) - 1; i >= static_cast<int>(from); --i) {
       if (out[i].IsCommand()) break;
       if (out[i].IsText()) {
@@ -1073,48 +1067,48 @@ struct InkStory::Impl {
     return false;
   }
   bool OutputContainsContent(size_t from = 0) const {
-    for (size_t i = from; i < state.output.size(); ++i)
-      if (state.output[i].IsText()) return true;
+    for (size_t i = from; i < state->output.size(); ++i)
+      if (state->output[i].IsText()) return true;
     return false;
   }
   bool InStringEvaluation() {
-    if (state.stringEvalDirty) {
+    if (state->stringEvalDirty) {
       // When the output was only appended to since the last answer, an open string
       // evaluation is still open and otherwise only the new items need a look.
-      const size_t size = state.output.size();
+      const size_t size = state->output.size();
       size_t from = 0;
-      if (state.stringEvalRemovals == state.outputRemovals && state.stringEvalSize <= size) {
-        if (state.inStringEval) from = size;
-        else from = state.stringEvalSize;
+      if (state->stringEvalRemovals == state->outputRemovals && state->stringEvalSize <= size) {
+        if (state->inStringEval) from = size;
+        else from = state->stringEvalSize;
       } else {
-        state.inStringEval = false;
+        state->inStringEval = false;
       }
       for (size_t i = size; i > from; --i)
-        if (state.output[i - 1].kind == OutKind::BeginString) {
-          state.inStringEval = true;
+        if (state->output[i - 1].kind == OutKind::BeginString) {
+          state->inStringEval = true;
           break;
         }
-      state.stringEvalSize = size;
-      state.stringEvalRemovals = state.outputRemovals;
-      state.stringEvalDirty = false;
+      state->stringEvalSize = size;
+      state->stringEvalRemovals = state->outputRemovals;
+      state->stringEvalDirty = false;
     }
-    return state.inStringEval;
+    return state->inStringEval;
   }
   void PopFromOutput(int count) {
-    state.output.resize(state.output.size() - std::min<size_t>(count, state.output.size()));
-    state.NoteRemoval(state.output.size());
-    state.Dirty();
+    state->output.resize(state->output.size() - std::min<size_t>(count, state->output.size()));
+    state->NoteRemoval(state->output.size());
+    state->Dirty();
   }
 
-  const std::string& CurrentText() { return TextOf(state); }
-  const std::vector<std::string>& CurrentTags() { return TagsOf(state); }
+  const std::string& CurrentText() { return TextOf(*state); }
+  const std::vector<std::string>& CurrentTags() { return TagsOf(*state); }
 
-  static const std::string& TextOf(StoryState& state) {
-    if (state.textDirty) {
-      BuildText(state.output, state.text);
-      state.textDirty = false;
+  static const std::string& TextOf(StoryState& st) {
+    if (st.textDirty) {
+      BuildText(st.output, st.text);
+      st.textDirty = false;
     }
-    return state.text;
+    return st.text;
   }
   // Built in `sb` itself, so its buffer is reused from line to line.
   static void BuildText(const std::vector<OutputItem>& output, std::string& sb) {
@@ -1132,11 +1126,11 @@ struct InkStory::Impl {
   }
 
   // How many tags TagsOf would list, without building them.
-  static size_t TagCount(const StoryState& state) {
-    if (!state.tagsDirty) return state.tags.size();
+  static size_t TagCount(const StoryState& st) {
+    if (!st.tagsDirty) return st.tags.size();
     size_t count = 0;
     bool inTag = false, segment = false;
-    for (auto& o : state.output) {
+    for (auto& o : st.output) {
       if (o.kind == OutKind::BeginTag) {
         if (inTag && segment) ++count;
         segment = false;
@@ -1156,70 +1150,82 @@ struct InkStory::Impl {
     return count;
   }
 
-  static const std::vector<std::string>& TagsOf(StoryState& state) {
-    if (state.tagsDirty) {
-      BuildTags(state.output, state.tags);
-      state.tagsDirty = false;
+  static const std::vector<std::string>& TagsOf(StoryState& st) {
+    if (st.tagsDirty) {
+      BuildTags(st.output, st.tags);
+      st.tagsDirty = false;
     }
-    return state.tags;
+    return st.tags;
   }
+  // The strings already in `tags` are reused for the new tags.
   static void BuildTags(const std::vector<OutputItem>& output, std::vector<std::string>& tags) {
-    tags.clear();
+    size_t count = 0;
+    std::string* gathering = nullptr;  // the tag whose text is being gathered
+    auto next = [&]() -> std::string& {
+      if (count == tags.size()) tags.emplace_back();
+      std::string& t = tags[count++];
+      t.clear();
+      return t;
+    };
+    // A tag gathered from text counts when that text is not empty (before cleaning).
+    auto finish = [&]() {
+      if (!gathering) return;
+      if (gathering->empty()) --count;
+      else CleanOutputWhitespaceInPlace(*gathering);
+      gathering = nullptr;
+    };
     bool inTag = false;
-    std::string sb;
     for (auto& o : output) {
       if (o.kind == OutKind::BeginTag) {
-        if (inTag && !sb.empty()) {
-          tags.push_back(CleanOutputWhitespace(std::move(sb)));
-          sb.clear();
-        }
+        finish();
         inTag = true;
       } else if (o.kind == OutKind::EndTag) {
-        if (!sb.empty()) {
-          tags.push_back(CleanOutputWhitespace(std::move(sb)));
-          sb.clear();
-        }
+        finish();
         inTag = false;
       } else if (o.kind == OutKind::BeginString) {
         // a command: neither text nor tag
       } else if (inTag) {
-        if (o.kind == OutKind::Text) sb += o.Text();
+        if (o.kind == OutKind::Text) {
+          if (!gathering) gathering = &next();
+          *gathering += o.Text();
+        }
       } else if (o.kind == OutKind::Tag && !o.Text().empty()) {
-        tags.push_back(o.Text());
+        next() = o.Text();
       }
     }
-    if (!sb.empty()) tags.push_back(CleanOutputWhitespace(std::move(sb)));
+    finish();
+    tags.resize(count);
   }
 
   // ---------------------------------------------------------------- call stack
   void PushCall(PushPop type, int outputLength) {
-    if (state.callStack.Depth() > 100'000) Error("Call stack overflow: functions or tunnels nest too deeply");
+    if (state->callStack.Depth() > 100'000) Error("Call stack overflow: functions or tunnels nest too deeply");
     Element e;
     e.type = type;
-    e.pointer = state.callStack.Current().pointer;
+    e.pointer = state->callStack.Current().pointer;
     e.inExpressionEvaluation = false;
     e.evalStackHeightWhenPushed = 0;
     e.functionStartInOutput = outputLength;
-    state.callStack.Elements().push_back(std::move(e));
+    state->callStack.Elements().push_back(std::move(e));
   }
 
   void PopCallstack(std::optional<PushPop> type) {
-    if (state.callStack.Current().type == PushPop::Function) TrimWhitespaceFromFunctionEnd();
-    bool ok = type ? state.callStack.CanPop(*type) : state.callStack.CanPop();
+    if (state->callStack.Current().type == PushPop::Function) TrimWhitespaceFromFunctionEnd();
+    bool ok = type ? state->callStack.CanPop(*type) : state->callStack.CanPop();
     if (!ok) Error("Mismatched push/pop in Callstack");
-    state.callStack.Elements().pop_back();
+    state->callStack.Elements().pop_back();
   }
 
   void TrimWhitespaceFromFunctionEnd() {
-    int start = state.callStack.Current().functionStartInOutput;
+    int start = state->callStack.Current().functionStartInOutput;
     if (start == -1) start = 0;
-    auto& out = state.output;
+    auto& out = state->output;
     for (int i = static_cast<int>(out.size()) - 1; i >= start; --i) {
       if (!out[i].IsText()) continue;
       if (out[i].IsNewline() || out[i].IsInlineWhitespace()) {
         out.erase(out.begin() + i);
-        state.NoteRemoval(i);
-        state.Dirty();
+        state->NoteRemoval(i);
+        state->Dirty();
       } else {
         break;
       }
@@ -1236,8 +1242,8 @@ struct InkStory::Impl {
 
   std::vector<Container*> prevContainers_;
   void VisitChangedContainersDueToDivert() {
-    Pointer previous = state.PreviousPointer();
-    Pointer pointer = state.CurrentPointer();
+    Pointer previous = state->PreviousPointer();
+    Pointer pointer = state->CurrentPointer();
     if (pointer.IsNull() || pointer.index == -1) return;
     prevContainers_.clear();
     if (!previous.IsNull()) {
@@ -1264,7 +1270,7 @@ struct InkStory::Impl {
 
   bool IncrementContentPointer() {
     bool success = true;
-    Pointer p = state.CurrentPointer();
+    Pointer p = state->CurrentPointer();
     p.index++;
     while (p.index >= static_cast<int>(p.container->content.size())) {
       success = false;
@@ -1277,45 +1283,45 @@ struct InkStory::Impl {
       success = true;
     }
     if (!success) p = Pointer{};
-    state.CurrentPointer() = p;
+    state->CurrentPointer() = p;
     return success;
   }
 
   void NextContent() {
-    state.PreviousPointer() = state.CurrentPointer();
-    if (!state.divertedPointer.IsNull()) {
-      state.CurrentPointer() = state.divertedPointer;
-      state.divertedPointer = Pointer{};
+    state->PreviousPointer() = state->CurrentPointer();
+    if (!state->divertedPointer.IsNull()) {
+      state->CurrentPointer() = state->divertedPointer;
+      state->divertedPointer = Pointer{};
       VisitChangedContainersDueToDivert();
-      if (!state.CurrentPointer().IsNull()) return;
+      if (!state->CurrentPointer().IsNull()) return;
     }
-    bool success = !state.CurrentPointer().IsNull() && IncrementContentPointer();
+    bool success = !state->CurrentPointer().IsNull() && IncrementContentPointer();
     if (!success) {
       bool didPop = false;
-      if (state.callStack.CanPop(PushPop::Function)) {
+      if (state->callStack.CanPop(PushPop::Function)) {
         PopCallstack(PushPop::Function);
-        if (state.InExpressionEvaluation()) Push(Value::VoidV());
+        if (state->InExpressionEvaluation()) Push(Value::VoidV());
         didPop = true;
-      } else if (state.callStack.CanPopThread()) {
-        state.callStack.PopThread();
+      } else if (state->callStack.CanPopThread()) {
+        state->callStack.PopThread();
         didPop = true;
       }
-      if (didPop && !state.CurrentPointer().IsNull()) NextContent();
+      if (didPop && !state->CurrentPointer().IsNull()) NextContent();
     }
   }
 
   void ChoosePath(Pointer p, bool incrementTurn) {
-    state.choices.clear();
+    state->choices.clear();
     publicChoicesDirty = true;
     if (!p.IsNull() && p.index == -1) p.index = 0;
-    state.CurrentPointer() = p;
-    if (incrementTurn) state.currentTurnIndex++;
+    state->CurrentPointer() = p;
+    if (incrementTurn) state->currentTurnIndex++;
     VisitChangedContainersDueToDivert();
   }
 
   void Step() {
     bool shouldAddToStream = true;
-    Pointer pointer = state.CurrentPointer();
+    Pointer pointer = state->CurrentPointer();
     if (pointer.IsNull()) return;
     Node* n = pointer.Resolve();
     while (n && n->kind == NodeKind::Container) {
@@ -1325,10 +1331,10 @@ struct InkStory::Impl {
       pointer = Pointer::StartOf(c);
       n = pointer.Resolve();
     }
-    state.CurrentPointer() = pointer;
+    state->CurrentPointer() = pointer;
     Node* current = pointer.Resolve();
     bool isLogicOrFlow = PerformLogicAndFlowControl(current);
-    if (state.CurrentPointer().IsNull()) return;
+    if (state->CurrentPointer().IsNull()) return;
     if (isLogicOrFlow) shouldAddToStream = false;
     if (current && current->kind == NodeKind::Choice) {
       ProcessChoice(static_cast<ChoiceNode*>(current));
@@ -1340,18 +1346,18 @@ struct InkStory::Impl {
     NextContent();
     if (current && current->kind == NodeKind::Command &&
         static_cast<CommandNode*>(current)->cmd == Cmd::StartThread)
-      state.callStack.PushThread();
+      state->callStack.PushThread();
   }
 
   void AddToStream(Node* current) {
-    bool eval = state.InExpressionEvaluation();
+    bool eval = state->InExpressionEvaluation();
     switch (current->kind) {
       case NodeKind::Value: {
         const Value& v = static_cast<ValueNode*>(current)->value;
         if (eval) {
           if (v.type == VT::VarPointer && v.i == -1) {
             Value p = v;
-            p.i = state.callStack.ContextForVariableNamed(v.s);
+            p.i = state->callStack.ContextForVariableNamed(v.s);
             Push(std::move(p));
           } else {
             PushCopy(v);
@@ -1407,28 +1413,28 @@ struct InkStory::Impl {
     c.target = cp->target;
     c.pub.targetPath = cp->targetPath;
     c.invisibleDefault = cp->IsInvisibleDefault();
-    c.thread = state.callStack.Fork();
+    c.thread = state->callStack.Fork();
     c.pub.tags = std::move(tags);
     std::string text = startText + choiceOnlyText;
     size_t b = text.find_first_not_of(" \t");
     size_t e = text.find_last_not_of(" \t");
     c.pub.text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
-    state.choices.push_back(std::move(c));
+    state->choices.push_back(std::move(c));
     publicChoicesDirty = true;
   }
 
   std::string PopChoiceStringAndTags(std::vector<std::string>& tags) {
     Value v = Pop();
     if (v.type != VT::String) Error("Expected a string for the choice's text");
-    while (!state.evalStack.empty() && state.evalStack.back().type == VT::Tag) {
-      tags.insert(tags.begin(), state.evalStack.back().s);
-      state.evalStack.pop_back();
+    while (!state->evalStack.empty() && state->evalStack.back().type == VT::Tag) {
+      tags.insert(tags.begin(), state->evalStack.back().s);
+      state->evalStack.pop_back();
     }
     return v.s;
   }
 
   bool TryFollowDefaultInvisibleChoice() {
-    auto& all = state.choices;
+    auto& all = state->choices;
     int invisible = 0;
     ChoiceRec* first = nullptr;
     for (auto& c : all) {
@@ -1439,9 +1445,9 @@ struct InkStory::Impl {
     }
     if (invisible == 0 || static_cast<int>(all.size()) > invisible) return false;
     ChoiceRec choice = std::move(*first);
-    state.callStack.SetCurrentThread(std::move(choice.thread));
+    state->callStack.SetCurrentThread(std::move(choice.thread));
     if (snapshot) {
-      state.callStack.SetCurrentThread(state.callStack.Fork());
+      state->callStack.SetCurrentThread(state->callStack.Fork());
       lookaheadReusable_ = false;  // a rerun, holding no snapshot, would not fork
     }
     ChoosePath(Pointer::StartOf(choice.target), false);
@@ -1471,7 +1477,7 @@ struct InkStory::Impl {
             Warning("Variable not found: '" + ref->name +
                     "'. Using default value of 0 (false). This can happen with temporary variables if the "
                     "declaration hasn't yet been hit. Globals are always given a default value on load if a "
-                    "value doesn't exist in the save state.");
+                    "value doesn't exist in the save state->");
             Push(Value::Int(0));
           } else {
             PushCopy(*v);
@@ -1503,16 +1509,16 @@ struct InkStory::Impl {
         else msg += "contained '" + v->ToString() + "'.";
         Error(msg);
       }
-      state.divertedPointer = PointerAtPath(Path::Parse(v->s));
+      state->divertedPointer = PointerAtPath(Path::Parse(v->s));
     } else if (d->isExternal) {
       CallExternal(d->target, d->externalArgs);
       return true;
     } else {
       if (!d->resolved) ResolveDivert(d);
-      state.divertedPointer = Pointer{d->targetContainer, d->targetIndex};
+      state->divertedPointer = Pointer{d->targetContainer, d->targetIndex};
     }
-    if (d->pushes) PushCall(d->pushType, static_cast<int>(state.output.size()));
-    if (state.divertedPointer.IsNull()) Error("Divert resolution failed: " + d->target);
+    if (d->pushes) PushCall(d->pushType, static_cast<int>(state->output.size()));
+    if (state->divertedPointer.IsNull()) Error("Divert resolution failed: " + d->target);
     return true;
   }
 
@@ -1529,8 +1535,8 @@ struct InkStory::Impl {
       if (!k || k->kind != NodeKind::Container)
         Error("Trying to call EXTERNAL function '" + name +
               "' which has not been bound, and fallback ink function could not be found.");
-      PushCall(PushPop::Function, static_cast<int>(state.output.size()));
-      state.divertedPointer = Pointer::StartOf(static_cast<Container*>(k));
+      PushCall(PushPop::Function, static_cast<int>(state->output.size()));
+      state->divertedPointer = Pointer::StartOf(static_cast<Container*>(k));
       return;
     }
     // The game sees each of its functions called as often as the reference player calls
@@ -1595,15 +1601,15 @@ struct InkStory::Impl {
   void DoCommand(CommandNode* node) {
     switch (node->cmd) {
       case Cmd::EvalStart:
-        if (state.InExpressionEvaluation()) Error("Already in expression evaluation?");
-        state.SetInExpressionEvaluation(true);
+        if (state->InExpressionEvaluation()) Error("Already in expression evaluation?");
+        state->SetInExpressionEvaluation(true);
         break;
       case Cmd::EvalEnd:
-        if (!state.InExpressionEvaluation()) Error("Not in expression evaluation mode");
-        state.SetInExpressionEvaluation(false);
+        if (!state->InExpressionEvaluation()) Error("Not in expression evaluation mode");
+        state->SetInExpressionEvaluation(false);
         break;
       case Cmd::EvalOutput:
-        if (!state.evalStack.empty()) {
+        if (!state->evalStack.empty()) {
           Value v = Pop();
           if (v.type != VT::Void) PushToOutput(OutputItem::TextOwned(v.ToString()));
         }
@@ -1624,22 +1630,22 @@ struct InkStory::Impl {
           return t == PushPop::Function ? std::string("function return statement (~ return)")
                                         : std::string("tunnel onwards statement (->->)");
         };
-        if (state.callStack.Current().type != popType || !state.callStack.CanPop()) {
-          std::string expected = name(state.callStack.Current().type);
-          if (!state.callStack.CanPop()) expected = "end of flow (-> END or choice)";
+        if (state->callStack.Current().type != popType || !state->callStack.CanPop()) {
+          std::string expected = name(state->callStack.Current().type);
+          if (!state->callStack.CanPop()) expected = "end of flow (-> END or choice)";
           Error("Found " + name(popType) + ", when expected " + expected);
         }
         PopCallstack(std::nullopt);
-        if (overrideTarget) state.divertedPointer = PointerAtPath(Path::Parse(overrideTarget->s));
+        if (overrideTarget) state->divertedPointer = PointerAtPath(Path::Parse(overrideTarget->s));
         break;
       }
       case Cmd::BeginString:
-        if (!state.InExpressionEvaluation()) Error("Expected to be in an expression when evaluating a string");
-        state.SetInExpressionEvaluation(false);
+        if (!state->InExpressionEvaluation()) Error("Expected to be in an expression when evaluating a string");
+        state->SetInExpressionEvaluation(false);
         PushToOutput(OutputItem::Of(OutKind::BeginString));
         break;
       case Cmd::EndString: {
-        auto& out = state.output;
+        auto& out = state->output;
         std::vector<OutputItem> rescuedTags;
         std::vector<const OutputItem*> strings;
         int consumed = 0;
@@ -1653,12 +1659,12 @@ struct InkStory::Impl {
         for (auto it = strings.rbegin(); it != strings.rend(); ++it) sb += (*it)->Text();
         PopFromOutput(consumed);
         for (auto it = rescuedTags.rbegin(); it != rescuedTags.rend(); ++it) PushToOutput(std::move(*it));
-        state.SetInExpressionEvaluation(true);
+        state->SetInExpressionEvaluation(true);
         Push(Value::Str(std::move(sb)));
         break;
       }
-      case Cmd::ChoiceCount: Push(Value::Int(static_cast<int>(state.choices.size()))); break;
-      case Cmd::Turns: Push(Value::Int(state.currentTurnIndex + 1)); break;
+      case Cmd::ChoiceCount: Push(Value::Int(static_cast<int>(state->choices.size()))); break;
+      case Cmd::Turns: Push(Value::Int(state->currentTurnIndex + 1)); break;
       case Cmd::TurnsSince:
       case Cmd::ReadCount: {
         Value target = Pop();
@@ -1692,38 +1698,38 @@ struct InkStory::Impl {
         if (range <= 0)
           Error("RANDOM was called with minimum as " + std::to_string(minV.i) + " and maximum as " +
                 std::to_string(maxV.i) + ". The maximum must be larger");
-        int64_t seed = static_cast<int64_t>(state.storySeed) + state.previousRandom;
+        int64_t seed = static_cast<int64_t>(state->storySeed) + state->previousRandom;
         Prng rng(seed);
         int next = rng.Next();
         int chosen = static_cast<int>(next % range) + minV.i;
         Push(Value::Int(chosen));
-        state.previousRandom = next;
+        state->previousRandom = next;
         break;
       }
       case Cmd::SeedRandom: {
         Value seed = Pop();
         if (seed.type != VT::Int) Error("Invalid value passed to SEED_RANDOM");
-        state.storySeed = seed.i;
-        state.previousRandom = 0;
+        state->storySeed = seed.i;
+        state->previousRandom = 0;
         Push(Value::VoidV());
         break;
       }
       case Cmd::VisitIndex: {
-        Container* c = state.CurrentPointer().container;
+        Container* c = state->CurrentPointer().container;
         Push(Value::Int(VisitCount(c) - 1));
         break;
       }
       case Cmd::SequenceShuffleIndex: Push(Value::Int(NextSequenceShuffleIndex())); break;
       case Cmd::StartThread: break;  // the thread is pushed by Step once past this command
       case Cmd::Done:
-        if (state.callStack.CanPopThread()) {
-          state.callStack.PopThread();
+        if (state->callStack.CanPopThread()) {
+          state->callStack.PopThread();
         } else {
-          state.didSafeExit = true;
-          state.CurrentPointer() = Pointer{};
+          state->didSafeExit = true;
+          state->CurrentPointer() = Pointer{};
         }
         break;
-      case Cmd::End: state.ForceEnd(); break;
+      case Cmd::End: state->ForceEnd(); break;
       case Cmd::ListFromInt: {
         Value intV = Pop();
         Value nameV = Pop();
@@ -1762,12 +1768,12 @@ struct InkStory::Impl {
         const InkList& src = *listV.list;
         InkList result;
         if (!src.items.empty()) {
-          int64_t seed = static_cast<int64_t>(state.storySeed) + state.previousRandom;
+          int64_t seed = static_cast<int64_t>(state->storySeed) + state->previousRandom;
           Prng rng(seed);
           int next = rng.Next();
           int index = next % static_cast<int>(src.items.size());
           result.Add(src.items[index]);
-          state.previousRandom = next;
+          state->previousRandom = next;
         }
         Push(Value::ListV(std::move(result)));
         break;
@@ -1775,7 +1781,7 @@ struct InkStory::Impl {
       case Cmd::BeginTag: PushToOutput(OutputItem::Of(OutKind::BeginTag)); break;
       case Cmd::EndTag: {
         if (InStringEvaluation()) {
-          auto& out = state.output;
+          auto& out = state->output;
           std::vector<const OutputItem*> parts;
           int consumed = 0;
           for (int i = static_cast<int>(out.size()) - 1; i >= 0; --i) {
@@ -1811,10 +1817,10 @@ struct InkStory::Impl {
     if (numElements <= 0) Error("shuffle of no elements");
     int loopIndex = seqCount / numElements;
     int iterationIndex = seqCount % numElements;
-    const std::string& pathStr = state.CurrentPointer().container->PathString();
+    const std::string& pathStr = state->CurrentPointer().container->PathString();
     int hash = 0;
     for (unsigned char c : pathStr) hash += c;
-    Prng rng(static_cast<int64_t>(hash) + loopIndex + state.storySeed);
+    Prng rng(static_cast<int64_t>(hash) + loopIndex + state->storySeed);
     std::vector<int> unpicked(numElements);
     for (int i = 0; i < numElements; ++i) unpicked[i] = i;
     for (int i = 0; i <= iterationIndex; ++i) {
@@ -1884,7 +1890,7 @@ struct InkStory::Impl {
 
   Value CallNative(const NativeNode* fn) {
     int n = fn->args;
-    if (static_cast<int>(state.evalStack.size()) < n) Error("trying to pop too many objects");
+    if (static_cast<int>(state->evalStack.size()) < n) Error("trying to pop too many objects");
     Value params[2];
     for (int i = n - 1; i >= 0; --i) params[i] = Pop();
     bool hasList = false;
@@ -2118,12 +2124,36 @@ struct InkStory::Impl {
 
   bool ContinueSingleStep() {
     Step();
-    if (!state.CanContinue() && !state.callStack.ElementIsEvaluateFromGame()) TryFollowDefaultInvisibleChoice();
+    if (!state->CanContinue() && !state->callStack.ElementIsEvaluateFromGame()) TryFollowDefaultInvisibleChoice();
     return AfterStep();
   }
 
+  // What the last full run of AfterStep saw, for the steps that leave the output alone.
+  struct AfterStepMemo {
+    bool valid = false;
+    size_t outputSize = 0;
+    std::uint64_t outputRemovals = 0;
+    bool endsInNewline = false;  // outside a string evaluation
+  } afterStep_;
+
   // The line-end bookkeeping after each step; true when the line is complete.
   bool AfterStep() {
+    // Everything below but the snapshot's taking or dropping depends on the output alone
+    // (and on the unsafe-function flag): when a step left the output as it was, only
+    // that part can come out differently.
+    if (afterStep_.valid && afterStep_.outputSize == state->output.size() &&
+        afterStep_.outputRemovals == state->outputRemovals && !sawLookaheadUnsafeFunctionAfterNewline) {
+      if (afterStep_.endsInNewline) {
+        if (state->CanContinue()) {
+          if (!snapshot) StateSnapshot();
+        } else {
+          DiscardSnapshot();
+        }
+      }
+      return false;
+    }
+    afterStep_.valid = false;
+    bool endsInNewline = false;
     if (!InStringEvaluation()) {
       QuickChange quick = snapshot ? QuickNewlineChange() : QuickChange::Unknown;
       if (quick == QuickChange::ExtendedBeyondNewline) {
@@ -2135,7 +2165,7 @@ struct InkStory::Impl {
         if (quick == QuickChange::Unknown) {
           const std::string& prevText = TextOf(*snapshot);
           size_t prevTags = TagsOf(*snapshot).size();  // cached after the first check
-          change = CalculateNewlineChange(prevText, CurrentText(), prevTags, TagCount(state));
+          change = CalculateNewlineChange(prevText, CurrentText(), prevTags, TagCount(*state));
         }
         if (change == NewlineChange::ExtendedBeyondNewline || sawLookaheadUnsafeFunctionAfterNewline) {
           EndLookahead(false);
@@ -2144,37 +2174,40 @@ struct InkStory::Impl {
           DiscardSnapshot();
         }
       }
-      if (OutputEndsInNewline()) {
-        if (state.CanContinue()) {
+      endsInNewline = OutputEndsInNewline();
+      if (endsInNewline) {
+        if (state->CanContinue()) {
           if (!snapshot) StateSnapshot();
         } else {
           DiscardSnapshot();
         }
       }
     }
+    afterStep_ = AfterStepMemo{true, state->output.size(), state->outputRemovals, endsInNewline};
     return false;
   }
 
   void ContinueInternal() {
-    if (!state.CanContinue()) {
-      state.errors.push_back("Can't continue - should check canContinue before calling Continue");
+    if (!state->CanContinue()) {
+      state->errors.push_back("Can't continue - should check canContinue before calling Continue");
       return;
     }
-    state.didSafeExit = false;
+    state->didSafeExit = false;
     bool endsInNewline = false;
     sawLookaheadUnsafeFunctionAfterNewline = false;
+    afterStep_.valid = false;
     if (lookaheadKept_) {
       // The steps since the last line's end have run already: only the bookkeeping of
       // the last of them is left.
       AdoptLookahead();
       endsInNewline = AfterStep();
     } else {
-      state.output.clear();
-      state.NoteRemoval(0);
-      state.Dirty();
+      state->output.clear();
+      state->NoteRemoval(0);
+      state->Dirty();
     }
     uint64_t steps = 0;
-    while (!endsInNewline && state.CanContinue()) {
+    while (!endsInNewline && state->CanContinue()) {
       try {
         endsInNewline = ContinueSingleStep();
       } catch (const StoryError& e) {
@@ -2190,23 +2223,23 @@ struct InkStory::Impl {
       }
     }
 
-    if (endsInNewline || !state.CanContinue()) {
+    if (endsInNewline || !state->CanContinue()) {
       if (snapshot) RestoreSnapshot();
-      if (!state.CanContinue()) {
-        if (state.callStack.CanPopThread())
+      if (!state->CanContinue()) {
+        if (state->callStack.CanPopThread())
           AddError("Thread available to pop, threads should always be flat by the end of evaluation?", false);
-        if (state.choices.empty() && !state.didSafeExit) {
-          if (state.callStack.CanPop(PushPop::Tunnel))
+        if (state->choices.empty() && !state->didSafeExit) {
+          if (state->callStack.CanPop(PushPop::Tunnel))
             AddError("unexpectedly reached end of content. Do you need a '->->' to return from a tunnel?", false);
-          else if (state.callStack.CanPop(PushPop::Function))
+          else if (state->callStack.CanPop(PushPop::Function))
             AddError("unexpectedly reached end of content. Do you need a '~ return'?", false);
-          else if (!state.callStack.CanPop())
+          else if (!state->callStack.CanPop())
             AddError("ran out of content. Do you need a '-> DONE' or '-> END'?", false);
           else
             AddError("unexpectedly reached end of content for unknown reason. Please debug compiler!", false);
         }
       }
-      state.didSafeExit = false;
+      state->didSafeExit = false;
       sawLookaheadUnsafeFunctionAfterNewline = false;
     }
     publicChoicesDirty = true;
@@ -2215,8 +2248,8 @@ struct InkStory::Impl {
   const std::vector<InkChoice>& PublicChoices() {
     if (publicChoicesDirty) {
       publicChoices.clear();
-      if (!state.CanContinue()) {
-        for (auto& c : state.choices) {
+      if (!state->CanContinue()) {
+        for (auto& c : state->choices) {
           if (c.invisibleDefault) continue;
           InkChoice pc = c.pub;
           pc.index = static_cast<int>(publicChoices.size());
@@ -2255,21 +2288,21 @@ bool InkStory::LoadJson(std::string_view json, std::string* error) {
 bool InkStory::IsLoaded() const { return impl_->loaded; }
 const std::vector<std::string>& InkStory::LoadWarnings() const { return impl_->loadWarnings; }
 
-bool InkStory::CanContinue() const { return impl_->loaded && impl_->state.CanContinue(); }
+bool InkStory::CanContinue() const { return impl_->loaded && impl_->state->CanContinue(); }
 
 std::string InkStory::Continue() {
   Impl& s = *impl_;
   if (!s.loaded) return {};
-  s.state.errors.clear();
-  s.state.warnings.clear();
+  s.state->errors.clear();
+  s.state->warnings.clear();
   s.ContinueInternal();
   // The line's text and tags move out of the state's caches (which are then marked stale
   // and rebuilt from the output if asked again) instead of being copied.
   s.CurrentText();
   s.CurrentTags();
-  std::swap(s.lastText, s.state.text);
-  std::swap(s.lastTags, s.state.tags);
-  s.state.textDirty = s.state.tagsDirty = true;
+  std::swap(s.lastText, s.state->text);
+  std::swap(s.lastTags, s.state->tags);
+  s.state->textDirty = s.state->tagsDirty = true;
   return s.lastText;
 }
 
@@ -2297,14 +2330,14 @@ bool InkStory::ChooseChoiceIndex(int index, std::string* error) {
   }
   // Find the internal record behind the visible index.
   int visible = -1;
-  for (auto& c : s.state.choices) {
+  for (auto& c : s.state->choices) {
     if (c.invisibleDefault) continue;
     if (++visible == index) {
       ChoiceRec chosen = c;
       s.DropLookahead();
-      s.state.errors.clear();
-      s.state.warnings.clear();
-      s.state.callStack.SetCurrentThread(std::move(chosen.thread));
+      s.state->errors.clear();
+      s.state->warnings.clear();
+      s.state->callStack.SetCurrentThread(std::move(chosen.thread));
       try {
         s.ChoosePath(Pointer::StartOf(chosen.target), true);
       } catch (const StoryError& e) {
@@ -2325,11 +2358,11 @@ bool InkStory::ChoosePathString(std::string_view path, std::string* error) {
     if (error) *error = "No story loaded";
     return false;
   }
-  s.state.errors.clear();
-  s.state.warnings.clear();
+  s.state->errors.clear();
+  s.state->warnings.clear();
   s.snapshot.reset();
   s.DropLookahead();
-  s.state.ForceEnd();
+  s.state->ForceEnd();
   s.publicChoicesDirty = true;
   try {
     Pointer p = s.PointerAtPath(Path::Parse(path));
@@ -2337,7 +2370,7 @@ bool InkStory::ChoosePathString(std::string_view path, std::string* error) {
     s.ChoosePath(p, true);
   } catch (const StoryError& e) {
     if (error) *error = e.message;
-    s.state.CurrentPointer() = Pointer{};
+    s.state->CurrentPointer() = Pointer{};
     return false;
   }
   return true;
@@ -2345,7 +2378,7 @@ bool InkStory::ChoosePathString(std::string_view path, std::string* error) {
 
 std::string InkStory::CurrentPathString() const {
   if (!impl_->loaded) return {};
-  return impl_->state.CurrentPointer().PathString();
+  return impl_->state->CurrentPointer().PathString();
 }
 
 InkValue InkStory::GetVariable(std::string_view name) const {
@@ -2353,9 +2386,9 @@ InkValue InkStory::GetVariable(std::string_view name) const {
   if (!s.loaded) return {};
   std::string n(name);
   const Value* v = nullptr;
-  if (s.state.patching) {
-    auto it = s.state.patchGlobals.find(n);
-    if (it != s.state.patchGlobals.end()) v = &it->second;
+  if (s.state->patching) {
+    auto it = s.state->patchGlobals.find(n);
+    if (it != s.state->patchGlobals.end()) v = &it->second;
   }
   if (!v) {
     auto it = s.globals.find(n);
@@ -2389,13 +2422,13 @@ void InkStory::ResetState() {
   if (impl_->loaded) impl_->ResetState();
 }
 
-const std::vector<std::string>& InkStory::CurrentErrors() const { return impl_->state.errors; }
-const std::vector<std::string>& InkStory::CurrentWarnings() const { return impl_->state.warnings; }
-bool InkStory::HasError() const { return !impl_->state.errors.empty(); }
+const std::vector<std::string>& InkStory::CurrentErrors() const { return impl_->state->errors; }
+const std::vector<std::string>& InkStory::CurrentWarnings() const { return impl_->state->warnings; }
+bool InkStory::HasError() const { return !impl_->state->errors.empty(); }
 void InkStory::ResetErrors() {
   impl_->DropLookahead();
-  impl_->state.errors.clear();
-  impl_->state.warnings.clear();
+  impl_->state->errors.clear();
+  impl_->state->warnings.clear();
 }
 
 std::vector<std::string> InkStory::TagsForContentAtPath(std::string_view path) {
@@ -2437,9 +2470,9 @@ int InkStory::VisitCountAtPath(std::string_view path) const {
   Container* c = r.approximate ? nullptr : r.container();
   if (!c || !c->countVisits) return -1;
   s.EnsureCountSlot(c);
-  if (s.state.patching) {
-    auto it = s.state.patchVisits.find(c->countId);
-    if (it != s.state.patchVisits.end()) return it->second;
+  if (s.state->patching) {
+    auto it = s.state->patchVisits.find(c->countId);
+    if (it != s.state->patchVisits.end()) return it->second;
   }
   return s.visits[c->countId];
 }
@@ -2459,8 +2492,8 @@ void InkStory::SetAllowExternalFunctionFallbacks(bool allow) {
 
 void InkStory::SetRandomSeed(int seed) {
   impl_->DropLookahead();
-  impl_->state.storySeed = seed;
-  impl_->state.previousRandom = 0;
+  impl_->state->storySeed = seed;
+  impl_->state->previousRandom = 0;
 }
 
 void InkStory::SetStepLimitPerContinue(std::uint64_t steps) { impl_->stepLimit = steps; }
