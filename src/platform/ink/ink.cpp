@@ -317,22 +317,7 @@ struct StoryState {
   }
 };
 
-// Whether cleaning would change `str`: it does unless every blank is a single space
-// between two visible characters. Tabs and control characters say yes and leave the
-// answer to the full pass.
-bool NeedsWhitespaceCleaning(const std::string& str) {
-  const unsigned char* d = reinterpret_cast<const unsigned char*>(str.data());
-  const size_t n = str.size();
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = d[i];
-    if (c > ' ' || c == '\n') continue;
-    if (c != ' ' || i == 0 || i + 1 == n || d[i - 1] <= ' ' || d[i + 1] <= ' ') return true;
-  }
-  return false;
-}
-
 void CleanOutputWhitespaceInPlace(std::string& str) {
-  if (!NeedsWhitespaceCleaning(str)) return;
   // Compacted in place: the write position never passes the read position, since a
   // blank is only written for a run of whitespace that was read and dropped.
   char* d = str.data();
@@ -1486,7 +1471,8 @@ struct InkStory::Impl {
         return true;
       }
       case NodeKind::Native: {
-        Push(CallNative(static_cast<NativeNode*>(n)));
+        auto* fn = static_cast<NativeNode*>(n);
+        if (!IntNativeInPlace(fn)) Push(CallNative(fn));
         return true;
       }
       default: return false;
@@ -1888,6 +1874,54 @@ struct InkStory::Impl {
     return out;
   }
 
+  // Most operations in stories are on ints and bools, which CallNative would turn into
+  // ints anyway: those are worked out on the evaluation stack itself. False (nothing
+  // done) for any other operands and for what can fail, which CallNative reports.
+  bool IntNativeInPlace(const NativeNode* fn) {
+    auto& stack = state->evalStack;
+    const size_t n = static_cast<size_t>(fn->args);
+    if (n < 1 || n > 2 || stack.size() < n) return false;
+    Value& x = stack[stack.size() - n];
+    const Value& y = stack.back();
+    auto intLike = [](const Value& v) { return v.type == VT::Int || v.type == VT::Bool; };
+    if (!intLike(x) || !intLike(y)) return false;
+    const int64_t a = x.i, b = n == 2 ? y.i : 0;
+    int64_t r;
+    bool isBool = false;
+    switch (fn->op) {
+      case Op::Add: r = Wrap(a + b); break;
+      case Op::Subtract: r = Wrap(a - b); break;
+      case Op::Multiply: r = Wrap(a * b); break;
+      case Op::Divide:
+        if (b == 0) return false;
+        r = Wrap(a / b);
+        break;
+      case Op::Mod:
+        if (b == 0) return false;
+        r = Wrap(a % b);
+        break;
+      case Op::Negate: r = Wrap(-a); break;
+      case Op::Equal: r = a == b, isBool = true; break;
+      case Op::Greater: r = a > b, isBool = true; break;
+      case Op::Less: r = a < b, isBool = true; break;
+      case Op::GreaterEq: r = a >= b, isBool = true; break;
+      case Op::LessEq: r = a <= b, isBool = true; break;
+      case Op::NotEqual: r = a != b, isBool = true; break;
+      case Op::Not: r = a == 0, isBool = true; break;
+      case Op::And: r = a != 0 && b != 0, isBool = true; break;
+      case Op::Or: r = a != 0 || b != 0, isBool = true; break;
+      case Op::Min: r = std::min(a, b); break;
+      case Op::Max: r = std::max(a, b); break;
+      default: return false;
+    }
+    if (n == 1 && (fn->op != Op::Negate && fn->op != Op::Not)) return false;
+    if (n == 2 && (fn->op == Op::Negate || fn->op == Op::Not)) return false;
+    if (n == 2) stack.pop_back();
+    x.type = isBool ? VT::Bool : VT::Int;
+    x.i = static_cast<int>(r);
+    return true;
+  }
+
   Value CallNative(const NativeNode* fn) {
     int n = fn->args;
     if (static_cast<int>(state->evalStack.size()) < n) Error("trying to pop too many objects");
@@ -2152,6 +2186,9 @@ struct InkStory::Impl {
       }
       return false;
     }
+    return AfterStepInFull();
+  }
+  [[gnu::noinline]] bool AfterStepInFull() {
     afterStep_.valid = false;
     bool endsInNewline = false;
     if (!InStringEvaluation()) {
