@@ -1444,7 +1444,30 @@ struct InkStory::Impl {
     if (!n) return false;
     switch (n->kind) {
       case NodeKind::Divert: return DoDivert(static_cast<DivertNode*>(n));
-      case NodeKind::Command: DoCommand(static_cast<CommandNode*>(n)); return true;
+      case NodeKind::Command: {
+        // The commands most content is made of, done here; DoCommand has the rest and
+        // every error.
+        auto* c = static_cast<CommandNode*>(n);
+        switch (c->cmd) {
+          case Cmd::EvalStart:
+            if (state->InExpressionEvaluation()) break;
+            state->SetInExpressionEvaluation(true);
+            return true;
+          case Cmd::EvalEnd:
+            if (!state->InExpressionEvaluation()) break;
+            state->SetInExpressionEvaluation(false);
+            return true;
+          case Cmd::NoOp: return true;
+          case Cmd::BeginTag: PushToOutputIndividual(OutputItem::Of(OutKind::BeginTag)); return true;
+          case Cmd::EndTag:
+            if (InStringEvaluation()) break;
+            PushToOutputIndividual(OutputItem::Of(OutKind::EndTag));
+            return true;
+          default: break;
+        }
+        DoCommand(c);
+        return true;
+      }
       case NodeKind::VarAssign: {
         Value v = Pop();
         Assign(static_cast<VarAssignNode*>(n), std::move(v));
