@@ -199,6 +199,14 @@ struct OutputItem {
     o.Classify();
     return o;
   }
+  // `ws` as Classify would find it.
+  static OutputItem TextRefOfClass(const std::string* t, std::uint8_t ws) {
+    OutputItem o;
+    o.kind = OutKind::Text;
+    o.ref = t;
+    o.ws = ws;
+    return o;
+  }
   static OutputItem TextOwned(std::string t) {
     OutputItem o;
     o.kind = OutKind::Text;
@@ -884,6 +892,50 @@ struct InkStory::Impl {
   bool IsTruthy(const Value& v) { return IsTruthyOrThrow(this, v); }
 
   // ---------------------------------------------------------------- output stream
+  // The newlines among the blanks at the start and at the end of a text (-1: none).
+  struct NewlineEdges {
+    int headFirst = -1, headLast = -1, tailFirst = -1, tailLast = -1;
+    bool Any() const { return headFirst != -1 || tailLast != -1; }
+  };
+  static NewlineEdges FindNewlineEdges(const std::string& str) {
+    NewlineEdges e;
+    int n = static_cast<int>(str.size());
+    for (int i = 0; i < n; ++i) {
+      char c = str[i];
+      if (c == '\n') {
+        if (e.headFirst == -1) e.headFirst = i;
+        e.headLast = i;
+      } else if (c != ' ' && c != '\t') {
+        break;
+      }
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      char c = str[i];
+      if (c == '\n') {
+        if (e.tailLast == -1) e.tailLast = i;
+        e.tailFirst = i;
+      } else if (c != ' ' && c != '\t') {
+        break;
+      }
+    }
+    return e;
+  }
+
+  // Text of the story's content: how it pushes is worked out once per content node.
+  void PushContentText(const ValueNode* node) {
+    if (node->textShape < 0) {
+      OutputItem probe = OutputItem::TextRef(&node->value.s);
+      bool split = !probe.IsNewline() && FindNewlineEdges(node->value.s).Any();
+      node->textShape = static_cast<std::int8_t>(probe.ws | (split ? 4 : 0));
+    }
+    if (node->textShape & 4) {
+      PushToOutput(OutputItem::TextRef(&node->value.s));
+    } else {
+      PushToOutputIndividual(OutputItem::TextRefOfClass(&node->value.s, static_cast<std::uint8_t>(node->textShape & 3)));
+      state->Dirty();
+    }
+  }
+
   void PushToOutput(OutputItem&& item) {
     if (item.kind == OutKind::Text) {
       const std::string& str = item.Text();
@@ -893,32 +945,11 @@ struct InkStory::Impl {
         state->Dirty();
         return;
       }
-      int headFirst = -1, headLast = -1;
-      int n = static_cast<int>(str.size());
-      for (int i = 0; i < n; ++i) {
-        char c = str[i];
-        if (c == '\n') {
-          if (headFirst == -1) headFirst = i;
-          headLast = i;
-        } else if (c == ' ' || c == '\t') {
-          continue;
-        } else {
-          break;
-        }
-      }
-      int tailLast = -1, tailFirst = -1;
-      for (int i = n - 1; i >= 0; --i) {
-        char c = str[i];
-        if (c == '\n') {
-          if (tailLast == -1) tailLast = i;
-          tailFirst = i;
-        } else if (c == ' ' || c == '\t') {
-          continue;
-        } else {
-          break;
-        }
-      }
-      if (headFirst != -1 || tailLast != -1) {
+      const NewlineEdges edges = FindNewlineEdges(str);
+      const int n = static_cast<int>(str.size());
+      const int headFirst = edges.headFirst, headLast = edges.headLast;
+      const int tailFirst = edges.tailFirst, tailLast = edges.tailLast;
+      if (edges.Any()) {
         std::vector<std::string> parts;
         int innerStart = 0, innerEnd = n;
         if (headFirst != -1) {
@@ -1348,7 +1379,7 @@ struct InkStory::Impl {
             PushCopy(v);
           }
         } else if (v.type == VT::String) {
-          PushToOutput(OutputItem::TextRef(&v.s));
+          PushContentText(static_cast<const ValueNode*>(current));
         } else {
           PushToOutput(OutputItem::Of(OutKind::Other));
         }

@@ -145,6 +145,8 @@ struct Container : Node {
 struct ValueNode : Node {
   ValueNode() : Node(NodeKind::Value) {}
   Value value;
+  // For text: how the runtime pushes it to the output, worked out on first use (-1: not yet).
+  mutable std::int8_t textShape = -1;
 };
 
 struct CommandNode : Node {
