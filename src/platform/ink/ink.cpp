@@ -476,6 +476,7 @@ struct InkStory::Impl {
       state->CurrentPointer() = original;
     }
     defaultGlobals = globals;
+    globalsDeclared_ = true;
     state->output.clear();
     state->NoteRemoval(0);
     state->Dirty();
@@ -733,6 +734,34 @@ struct InkStory::Impl {
   }
 
   // ---------------------------------------------------------------- variables
+  // Set once the global declarations have run: the names of globals are all known then.
+  bool globalsDeclared_ = false;
+
+  // The scope of `name`, remembered in `cache` (a content node's) once globals are known.
+  VarScope ScopeOf(const std::string& name, VarScope& cache) {
+    if (cache != VarScope::Unknown) return cache;
+    VarScope scope = VarScope::Temporary;
+    ListItem item;
+    if (defaultGlobals.count(name) || globals.count(name)) scope = VarScope::Global;
+    else if (data.FindListItem(name, &item)) scope = VarScope::ListItem;
+    if (globalsDeclared_) cache = scope;
+    return scope;
+  }
+
+  // A variable read by the content: like FindVariable, but a temporary is looked for
+  // among the temporaries alone (where FindVariable would end up after the globals).
+  const Value* FindVariableRead(const VarRefNode* ref) {
+    if (ScopeOf(ref->name, ref->scope) != VarScope::Temporary) return FindVariable(ref->name);
+    const Value* v = state->callStack.Current().FindTemp(ref->name);
+    for (int guard = 0; v && v->type == VT::VarPointer && guard < 1000; ++guard) {
+      std::string n = v->s;
+      int ci = v->i;
+      v = GetRawVariable(n, ci);
+    }
+    if (!v || v->type == VT::VarPointer) return nullptr;
+    return v;
+  }
+
   const Value* GetRawVariable(const std::string& name, int contextIndex) {
     if (contextIndex == 0 || contextIndex == -1) {
       if (state->patching) {
@@ -832,7 +861,7 @@ struct InkStory::Impl {
   void Assign(const VarAssignNode* a, Value value) {
     std::string name = a->name;
     int contextIndex = -1;
-    bool setGlobal = a->isNewDeclaration ? a->isGlobal : GlobalExists(name);
+    bool setGlobal = a->isNewDeclaration ? a->isGlobal : ScopeOf(name, a->scope) == VarScope::Global;
     if (a->isNewDeclaration) {
       if (value.type == VT::VarPointer) {
         value = ResolveVariablePointer(value);
@@ -1511,7 +1540,7 @@ struct InkStory::Impl {
           if (!c) Error("Failed to find content at path '" + ref->countPath + "'");
           Push(Value::Int(VisitCount(c)));
         } else {
-          const Value* v = FindVariable(ref->name);
+          const Value* v = FindVariableRead(ref);
           if (!v) {
             Warning("Variable not found: '" + ref->name +
                     "'. Using default value of 0 (false). This can happen with temporary variables if the "

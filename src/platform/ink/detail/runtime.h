@@ -187,17 +187,23 @@ struct ChoiceNode : Node {
   bool OnceOnly() const { return flags & 16; }
 };
 
+// Where a variable name is found: a story's globals and lists are known once its global
+// declarations have run, so each name is looked up in the right place from then on.
+enum class VarScope : std::int8_t { Unknown, Global, ListItem, Temporary };
+
 struct VarAssignNode : Node {
   VarAssignNode() : Node(NodeKind::VarAssign) {}
   std::string name;
   bool isGlobal = false;
   bool isNewDeclaration = true;
+  mutable VarScope scope = VarScope::Unknown;  // for reassignments
 };
 
 struct VarRefNode : Node {
   VarRefNode() : Node(NodeKind::VarRef) {}
   std::string name;         // variable name, empty for read counts
   std::string countPath;    // read count path, empty for variables
+  mutable VarScope scope = VarScope::Unknown;
   bool resolved = false;
   Container* countContainer = nullptr;
 };
