@@ -174,22 +174,23 @@ struct CallStack {
 enum class OutKind : std::uint8_t { Text, Glue, BeginString, BeginTag, EndTag, Tag, Other };
 
 // One entry of the output stream. Text from the story's content refers to the content's
-// own string (no copy); evaluated text owns its characters.
+// own string (no copy); evaluated text is shared by the copies of its item, so that items
+// move as two pointers.
 struct OutputItem {
   OutKind kind = OutKind::Other;
   std::uint8_t ws = 2;  // Text: 0 newline, 1 only blanks/tabs (or empty), 2 other text
-  const std::string* ref = nullptr;
-  std::string own;
+  const std::string* ref = nullptr;           // the text, if any
+  std::shared_ptr<const std::string> own;     // evaluated text: what `ref` points at
 
   static OutputItem Of(OutKind k) {
     OutputItem o;
     o.kind = k;
     return o;
   }
-  static OutputItem Tag(std::string t) {
+  static OutputItem Tag(const std::string* t) {
     OutputItem o;
     o.kind = OutKind::Tag;
-    o.own = std::move(t);
+    o.ref = t;
     return o;
   }
   static OutputItem TextRef(const std::string* t) {
@@ -210,11 +211,15 @@ struct OutputItem {
   static OutputItem TextOwned(std::string t) {
     OutputItem o;
     o.kind = OutKind::Text;
-    o.own = std::move(t);
+    o.own = std::make_shared<const std::string>(std::move(t));
+    o.ref = o.own.get();
     o.Classify();
     return o;
   }
-  const std::string& Text() const { return ref ? *ref : own; }
+  const std::string& Text() const {
+    static const std::string kNone;
+    return ref ? *ref : kNone;
+  }
   void Classify() {
     const std::string& t = Text();
     if (t.size() == 1 && t[0] == '\n') {
@@ -1426,7 +1431,7 @@ struct InkStory::Impl {
           v.s = t->text;
           Push(std::move(v));
         } else {
-          PushToOutput(OutputItem::Tag(t->text));
+          PushToOutput(OutputItem::Tag(&t->text));
         }
         break;
       }
