@@ -2415,9 +2415,9 @@ const std::vector<std::string>& InkStory::LoadWarnings() const { return impl_->l
 
 bool InkStory::CanContinue() const { return impl_->loaded && impl_->state->CanContinue(); }
 
-std::string InkStory::Continue() {
+const std::string& InkStory::Continue() {
   Impl& s = *impl_;
-  if (!s.loaded) return {};
+  if (!s.loaded) return s.lastText;
   s.state->errors.clear();
   s.state->warnings.clear();
   s.ContinueInternal();

@@ -68,9 +68,10 @@ class InkStory {
   // True when Continue() can produce another line (false at a choice point, at the end
   // and after a runtime error).
   bool CanContinue() const;
-  // Runs to the end of the next line and returns its text (with its newline). Calling it
-  // when !CanContinue() records an error and returns "".
-  std::string Continue();
+  // Runs to the end of the next line and returns its text (with its newline), the same
+  // string as CurrentText(): valid until the next Continue(). Calling it when
+  // !CanContinue() records an error and returns "".
+  const std::string& Continue();
   // Continues until a choice point or the end; returns all text.
   std::string ContinueMaximally();
   // Text and tags of the last Continue().
