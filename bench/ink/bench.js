@@ -1,34 +1,30 @@
 #!/usr/bin/env node
-// inkjs side of the ink benchmark: loads the story `loads` times and plays it to the
-// end `plays` times with the same choice policy as the C++ side (choice = turn % count),
-// timing each load and playthrough alone.
+// inkjs side of the ink benchmark, driven by ink_bench over stdin/stdout: one command per
+// line, one answer line each.
+//   load        loads the story once             -> "<ms>"
+//   play SEED   plays it to the end once          -> "<lines per second> <lines>"
+//               (choice = turn % count, as on the C++ side)
+//   quit
 "use strict";
 const fs = require("fs");
 const path = require("path");
+const readline = require("readline");
 const { Story } = require(path.join(process.argv[2], "node_modules", "inkjs"));
 const json = fs.readFileSync(process.argv[3], "utf-8").replace(/^\uFEFF/, "");
-const loads = parseInt(process.argv[4], 10), plays = parseInt(process.argv[5], 10);
-
-// Prints one line per figure: "loadMs <ms>...", "lps <lines/s>..." (one per warmed-up
-// playthrough), "cold <first load ms> <first playthrough lines/s>", "linesPerPlay <n>".
 const now = () => Number(process.hrtime.bigint()) / 1e9;
-let t = now();
-let story = new Story(json);  // the first load, before the JIT has seen the loader
-const coldLoadMs = (now() - t) * 1000;
-const loadMs = [];
-for (let i = 0; i < loads; i++) {
-  t = now();
-  story = new Story(json);
-  loadMs.push((now() - t) * 1000);
-}
 
-// Playthrough -1 is the cold one (reported apart); the others run warmed up.
-const lps = [];
-let coldLps = 0, linesPerPlay = 0;
-for (let p = -1; p < plays; p++) {
-  t = now();
+let story = null;
+function load() {
+  const t = now();
+  story = new Story(json);
+  return [(now() - t) * 1000];
+}
+function play(seed) {
+  const t = now();
   let lines = 0;
   story.ResetState();
+  story.state.storySeed = seed;
+  story.state.previousRandom = 0;
   let turn = 0;
   for (;;) {
     while (story.canContinue) { story.Continue(); lines++; }
@@ -36,8 +32,14 @@ for (let p = -1; p < plays; p++) {
     if (n === 0) break;
     story.ChooseChoiceIndex(turn++ % n);
   }
-  const rate = lines / (now() - t);
-  if (p < 0) coldLps = rate; else lps.push(rate);
-  linesPerPlay = lines;
+  return [lines / (now() - t), lines];
 }
-process.stdout.write(`loadMs ${loadMs.join(" ")}\nlps ${lps.join(" ")}\ncold ${coldLoadMs} ${coldLps}\nlinesPerPlay ${linesPerPlay}\n`);
+
+const rl = readline.createInterface({ input: process.stdin });
+rl.on("line", (line) => {
+  const [cmd, arg] = line.trim().split(/\s+/);
+  if (cmd === "load") process.stdout.write(load().join(" ") + "\n");
+  else if (cmd === "play") process.stdout.write(play(parseInt(arg || "1", 10)).join(" ") + "\n");
+  else if (cmd === "quit") { process.stdout.write("\n"); rl.close(); }
+  else process.stdout.write("\n");
+});

@@ -3,10 +3,18 @@
 // Generates a large story (deterministic, over 1 MB compiled), compiles it with the
 // pinned inkjs compiler, then loads and plays it to the end with our runtime and with
 // inkjs on node, and prints lines per second and load time of both with the ratios.
-// Our loader builds knots and other named containers on first entry, so part of the
-// building shows in the first playthrough, which is reported apart. Every load and
-// playthrough is timed alone; medians and bests are reported for both runtimes.
+//
+// The machine's speed drifts from second to second, so the two runtimes take turns: node
+// stays up beside us, and every load and every playthrough of ours is paired with one of
+// inkjs run right after it. Each pair gives a ratio; the figures are the medians of the
+// pairs' ratios (and of each side's own times). Our loader builds knots and other named
+// containers on first entry, so part of that building shows in the first playthrough,
+// which is reported apart, like inkjs's first load and playthrough (before its JIT).
 // Targets: at least 20 times inkjs's lines per second, at most a tenth of its load time.
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -81,16 +89,95 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The highest figure, or the lowest when lower is better (times).
-double Best(const std::vector<double>& v, bool lowest = false) {
-  if (v.empty()) return 0;
-  return lowest ? *std::min_element(v.begin(), v.end()) : *std::max_element(v.begin(), v.end());
+// inkjs on node, driven line by line over pipes (bench.js: one command, one answer).
+class InkjsPeer {
+ public:
+  bool Start(const std::string& oracleDir, const std::string& script, const std::string& json) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      dup2(toChild[0], 0);
+      dup2(fromChild[1], 1);
+      close(toChild[1]);
+      close(fromChild[0]);
+      execlp("node", "node", script.c_str(), oracleDir.c_str(), json.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    in_ = fdopen(toChild[1], "w");
+    out_ = fdopen(fromChild[0], "r");
+    return in_ && out_;
+  }
+  // Sends one command and returns the numbers of its answer line (empty on failure).
+  std::vector<double> Ask(const std::string& command) {
+    std::fprintf(in_, "%s\n", command.c_str());
+    std::fflush(in_);
+    char buf[4096];
+    if (!std::fgets(buf, sizeof buf, out_)) return {};
+    std::istringstream fields(buf);
+    std::vector<double> numbers;
+    for (double v; fields >> v;) numbers.push_back(v);
+    return numbers;
+  }
+  ~InkjsPeer() {
+    if (in_) std::fclose(in_);
+    if (out_) std::fclose(out_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+};
+
+// One playthrough with the choice policy both sides use (choice = turn % count); returns
+// lines per second, or a negative number on a runtime error.
+double PlayThrough(InkStory& story, int seed, long* linesOut) {
+  auto t0 = std::chrono::steady_clock::now();
+  long lines = 0;
+  story.ResetState();
+  story.SetRandomSeed(seed);  // every run plays the same playthroughs
+  int turn = 0;
+  for (;;) {
+    while (story.CanContinue()) {
+      story.Continue();
+      ++lines;
+    }
+    if (story.HasError()) {
+      std::cerr << "ink_bench: " << story.CurrentErrors()[0] << '\n';
+      return -1;
+    }
+    int n = static_cast<int>(story.CurrentChoices().size());
+    if (n == 0) break;
+    story.ChooseChoiceIndex(turn++ % n);
+  }
+  *linesOut = lines;
+  return lines / Seconds(t0, std::chrono::steady_clock::now());
+}
+
+// Load time of our runtime in ms (freeing the previous story is left out).
+double LoadOnce(const std::string& text, InkStory* into) {
+  InkStory fresh;
+  std::string error;
+  auto t0 = std::chrono::steady_clock::now();
+  bool ok = fresh.LoadJson(text, &error);
+  double ms = Seconds(t0, std::chrono::steady_clock::now()) * 1000.0;
+  if (!ok) {
+    std::cerr << "ink_bench: " << error << '\n';
+    return -1;
+  }
+  *into = std::move(fresh);
+  return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int loads = 20, plays = 20, knots = 300;
+  int loads = 10, plays = 15, knots = 300;
   bool oursOnly = false;  // --ours-only: skip inkjs (profiling)
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -99,8 +186,8 @@ int main(int argc, char** argv) {
       continue;
     }
     if (i + 1 >= argc) break;
-    if (a == "--loads") loads = std::atoi(argv[i + 1]);
-    else if (a == "--plays") plays = std::atoi(argv[i + 1]);
+    if (a == "--loads") loads = std::max(1, std::atoi(argv[i + 1]));
+    else if (a == "--plays") plays = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--knots") knots = std::atoi(argv[i + 1]);
     ++i;
   }
@@ -120,98 +207,69 @@ int main(int argc, char** argv) {
   std::string text = ReadFile(json);
   std::printf("story: %d knots, %.2f MB compiled\n", knots, text.size() / 1e6);
 
-  // Our runtime. Each load and each playthrough is timed on its own; the figures are
-  // the median and the best of them, on both sides, so that a moment of load on the
-  // machine does not decide the comparison.
-  // Load time is the building of each story; freeing the previous one is left out.
   InkStory story;
-  std::vector<double> oursLoads;
-  for (int i = 0; i < loads; ++i) {
-    InkStory fresh;
-    std::string error;
-    auto t0 = std::chrono::steady_clock::now();
-    bool ok = fresh.LoadJson(text, &error);
-    oursLoads.push_back(Seconds(t0, std::chrono::steady_clock::now()) * 1000.0);
-    if (!ok) {
-      std::cerr << "ink_bench: " << error << '\n';
-      return 1;
-    }
-    story = std::move(fresh);
-  }
-  // Playthrough -1 is the first one (it also builds every knot on first entry); it is
-  // reported apart, the others run warmed up (the JIT on the inkjs side).
-  std::vector<double> oursLps;
-  double oursColdLps = 0;
   long linesPerPlay = 0;
-  for (int p = -1; p < plays; ++p) {
-    auto t0 = std::chrono::steady_clock::now();
-    long lines = 0;
-    story.ResetState();
-    story.SetRandomSeed(p + 2);  // every run plays the same playthroughs
-    int turn = 0;
-    for (;;) {
-      while (story.CanContinue()) {
-        story.Continue();
-        ++lines;
-      }
-      if (story.HasError()) {
-        std::cerr << "ink_bench: " << story.CurrentErrors()[0] << '\n';
-        return 1;
-      }
-      int n = static_cast<int>(story.CurrentChoices().size());
-      if (n == 0) break;
-      story.ChooseChoiceIndex(turn++ % n);
-    }
-    double lps = lines / Seconds(t0, std::chrono::steady_clock::now());
-    if (p < 0) oursColdLps = lps;
-    else oursLps.push_back(lps);
-    linesPerPlay = lines;
-  }
-
   if (oursOnly) {
-    std::printf("ours : load %8.2f ms (median)   %10.0f lines/s (median), %10.0f (best)\n", Median(oursLoads),
-                Median(oursLps), Best(oursLps));
+    std::vector<double> loadMs, lps;
+    for (int i = 0; i < loads; ++i) loadMs.push_back(LoadOnce(text, &story));
+    for (int p = -1; p < plays; ++p) {
+      double r = PlayThrough(story, p + 2, &linesPerPlay);
+      if (r < 0) return 1;
+      if (p >= 0) lps.push_back(r);
+    }
+    std::printf("ours : load %8.2f ms (median)   %10.0f lines/s (median)\n", Median(loadMs), Median(lps));
     return 0;
   }
-  // inkjs on node, same story, same policy.
-  int jsPlays = std::max(5, plays / 2), jsLoadCount = std::max(3, loads / 2);
-  std::string cmd = "node '" + std::string(PW_SOURCE_DIR) + "/bench/ink/bench.js' '" + std::string(PW_SOURCE_DIR) +
-                    "/tools/ink-oracle' '" + json.string() + "' " + std::to_string(jsLoadCount) + " " +
-                    std::to_string(jsPlays);
-  FILE* pipe = popen(cmd.c_str(), "r");
-  char buf[4096] = {0};
-  std::string out;
-  while (pipe && std::fgets(buf, sizeof buf, pipe)) out += buf;
-  if (pipe) pclose(pipe);
-  // One line per figure: "<name> <value> <value> ...".
-  std::vector<double> jsLoads, jsLps, jsCold;
-  long jsLinesPerPlay = 0;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string name;
-    fields >> name;
-    std::vector<double>* into = name == "loadMs" ? &jsLoads : name == "lps" ? &jsLps : name == "cold" ? &jsCold : nullptr;
-    if (name == "linesPerPlay") fields >> jsLinesPerPlay;
-    for (double v; into && fields >> v;) into->push_back(v);
-  }
-  if (jsLoads.empty() || jsLps.empty() || jsCold.size() != 2) {
-    std::cerr << "ink_bench: unexpected inkjs output: " << out << '\n';
+
+  InkjsPeer js;
+  if (!js.Start(std::string(PW_SOURCE_DIR) + "/tools/ink-oracle", std::string(PW_SOURCE_DIR) + "/bench/ink/bench.js",
+                json.string())) {
+    std::cerr << "ink_bench: cannot start node\n";
     return 1;
   }
+  // First loads and playthroughs, each side cold.
+  double oursColdLoad = LoadOnce(text, &story);
+  std::vector<double> jsCold = js.Ask("load");
+  long jsLinesPerPlay = 0;
+  double oursColdLps = PlayThrough(story, 1, &linesPerPlay);
+  std::vector<double> jsColdPlay = js.Ask("play 1");
+  if (oursColdLoad < 0 || oursColdLps < 0 || jsCold.size() != 1 || jsColdPlay.size() != 2) {
+    std::cerr << "ink_bench: the first load or playthrough failed\n";
+    return 1;
+  }
+  // inkjs warms up (its JIT) before the pairs are timed; ours is warm after the first run.
+  for (int i = 0; i < 3; ++i) js.Ask("load");
+  for (int i = 0; i < 3; ++i) js.Ask("play 1");
+
+  std::vector<double> oursLoad, jsLoad, loadRatio, oursLps, jsLps, lpsRatio;
+  for (int i = 0; i < loads; ++i) {
+    double ours = LoadOnce(text, &story);
+    std::vector<double> theirs = js.Ask("load");
+    if (ours < 0 || theirs.size() != 1) return 1;
+    oursLoad.push_back(ours);
+    jsLoad.push_back(theirs[0]);
+    loadRatio.push_back(theirs[0] / ours);
+  }
+  for (int p = 0; p < plays; ++p) {
+    double ours = PlayThrough(story, p + 2, &linesPerPlay);
+    std::vector<double> theirs = js.Ask("play " + std::to_string(p + 2));
+    if (ours < 0 || theirs.size() != 2) return 1;
+    oursLps.push_back(ours);
+    jsLps.push_back(theirs[0]);
+    jsLinesPerPlay = static_cast<long>(theirs[1]);
+    lpsRatio.push_back(ours / theirs[0]);
+  }
+  js.Ask("quit");
+  auto [minLps, maxLps] = std::minmax_element(lpsRatio.begin(), lpsRatio.end());
   std::printf("lines per playthrough: ours %ld, inkjs %ld\n", linesPerPlay, jsLinesPerPlay);
-  std::printf("                    load (median, best)        lines/s (median, best)\n");
-  std::printf("ours              : %8.2f ms %8.2f ms    %10.0f %10.0f\n", Median(oursLoads), Best(oursLoads, true),
-              Median(oursLps), Best(oursLps));
-  std::printf("inkjs, warmed up  : %8.2f ms %8.2f ms    %10.0f %10.0f\n", Median(jsLoads), Best(jsLoads, true),
-              Median(jsLps), Best(jsLps));
-  std::printf("ours, first run   : %8.2f ms                %10.0f\n", oursLoads.front(), oursColdLps);
-  std::printf("inkjs, first run  : %8.2f ms                %10.0f\n", jsCold[0], jsCold[1]);
-  std::printf("ratio (median)    : load %.1fx faster (target >= 10), lines/s %.1fx (target >= 20)\n",
-              Median(jsLoads) / Median(oursLoads), Median(oursLps) / Median(jsLps));
-  std::printf("ratio (best)      : load %.1fx faster, lines/s %.1fx\n", Best(jsLoads, true) / Best(oursLoads, true),
-              Best(oursLps) / Best(jsLps));
-  std::printf("ratio (first run) : load %.1fx faster, lines/s %.1fx\n", jsCold[0] / oursLoads.front(),
-              oursColdLps / jsCold[1]);
+  std::printf("%d loads and %d playthroughs a side, in pairs (medians)\n", loads, plays);
+  std::printf("ours              : load %8.2f ms   %10.0f lines/s\n", Median(oursLoad), Median(oursLps));
+  std::printf("inkjs, warmed up  : load %8.2f ms   %10.0f lines/s\n", Median(jsLoad), Median(jsLps));
+  std::printf("ours, first run   : load %8.2f ms   %10.0f lines/s\n", oursColdLoad, oursColdLps);
+  std::printf("inkjs, first run  : load %8.2f ms   %10.0f lines/s\n", jsCold[0], jsColdPlay[0]);
+  std::printf("ratio of pairs    : load %.1fx faster (target >= 10), lines/s %.1fx (target >= 20; pairs %.1fx to %.1fx)\n",
+              Median(loadRatio), Median(lpsRatio), *minLps, *maxLps);
+  std::printf("ratio (first run) : load %.1fx faster, lines/s %.1fx\n", jsCold[0] / oursColdLoad,
+              oursColdLps / jsColdPlay[0]);
   return 0;
 }

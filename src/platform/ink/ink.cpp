@@ -7,10 +7,12 @@
 #include "platform/ink/ink.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <unordered_map>
@@ -334,26 +336,47 @@ void CleanOutputWhitespaceInPlace(std::string& str) {
   // Compacted in place: the write position never passes the read position, since a
   // blank is only written for a run of whitespace that was read and dropped.
   char* d = str.data();
-  size_t w = 0;
-  int currentWhitespaceStart = -1;
-  int startOfLine = 0;
-  const int n = static_cast<int>(str.size());
-  for (int i = 0; i < n; ++i) {
-    char c = d[i];
-    // Most characters are visible ones with no whitespace pending: kept as they are.
-    if (static_cast<unsigned char>(c) > ' ' && currentWhitespaceStart == -1) {
-      d[w++] = c;
-      continue;
+  size_t w = 0, i = 0;
+  const size_t n = str.size();
+  long currentWhitespaceStart = -1;
+  long startOfLine = 0;
+  while (i < n) {
+    if (currentWhitespaceStart == -1) {
+      // Most characters are visible ones with no whitespace pending: kept as they are,
+      // eight at a time while no byte of the eight is a blank or a control character.
+      if constexpr (std::endian::native == std::endian::little) {
+        while (i + 8 <= n) {
+          std::uint64_t x;
+          std::memcpy(&x, d + i, 8);
+          // The lowest byte below '!' sets its top bit (higher ones may be off).
+          std::uint64_t low = (x - 0x2121212121212121ULL) & ~x & 0x8080808080808080ULL;
+          if (low) {
+            size_t k = static_cast<size_t>(std::countr_zero(low)) >> 3;
+            if (w != i)
+              for (size_t j = 0; j < k; ++j) d[w + j] = d[i + j];
+            w += k;
+            i += k;
+            break;
+          }
+          if (w != i) std::memcpy(d + w, &x, 8);  // x is read: the bytes may overlap
+          w += 8;
+          i += 8;
+        }
+      }
+      while (i < n && static_cast<unsigned char>(d[i]) > ' ') d[w++] = d[i++];
+      if (i == n) break;
     }
-    bool ws = c == ' ' || c == '\t';
-    if (ws) {
-      if (currentWhitespaceStart == -1) currentWhitespaceStart = i;
+    char c = d[i];
+    if (c == ' ' || c == '\t') {
+      if (currentWhitespaceStart == -1) currentWhitespaceStart = static_cast<long>(i);
+      ++i;
       continue;
     }
     if (c != '\n' && currentWhitespaceStart > 0 && currentWhitespaceStart != startOfLine) d[w++] = ' ';
     currentWhitespaceStart = -1;
-    if (c == '\n') startOfLine = i + 1;
+    if (c == '\n') startOfLine = static_cast<long>(i) + 1;
     d[w++] = c;
+    ++i;
   }
   str.resize(w);
 }
