@@ -1,13 +1,14 @@
-// ink_bench [--loads N] [--plays N] [--knots N] [--ours-only]
+// ink_bench [--loads TURNS] [--plays TURNS] [--knots N] [--ours-only]
 //
 // Generates a large story (deterministic, over 1 MB compiled), compiles it with the
 // pinned inkjs compiler, then loads and plays it to the end with our runtime and with
 // inkjs on node, and prints lines per second and load time of both with the ratios.
 //
 // The machine's speed drifts from second to second, so the two runtimes take turns: node
-// stays up beside us, and every load and every playthrough of ours is paired with one of
-// inkjs run right after it. Each pair gives a ratio; the figures are the medians of the
-// pairs' ratios (and of each side's own times). Our loader builds knots and other named
+// stays up beside us and each turn times a batch of loads and playthroughs on both sides.
+// A batch lasts long enough (about a fifth of a second a side) for a process that was
+// waiting to be back at full speed. Each turn gives a ratio of the two sides' medians; the
+// figures are the medians over the turns. Our loader builds knots and other named
 // containers on first entry, so part of that building shows in the first playthrough,
 // which is reported apart, like inkjs's first load and playthrough (before its JIT).
 // Targets: at least 20 times inkjs's lines per second, at most a tenth of its load time.
@@ -177,7 +178,7 @@ double LoadOnce(const std::string& text, InkStory* into) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int loads = 10, plays = 15, knots = 300;
+  int loads = 5, plays = 10, knots = 300;  // turns of loads and of playthroughs
   bool oursOnly = false;  // --ours-only: skip inkjs (profiling)
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -241,33 +242,49 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) js.Ask("load");
   for (int i = 0; i < 3; ++i) js.Ask("play 1");
 
+  // Per turn: ours `oursPerTurn` times, inkjs twice (it takes about as long).
+  const int oursPerTurn = 30;
   std::vector<double> oursLoad, jsLoad, loadRatio, oursLps, jsLps, lpsRatio;
-  for (int i = 0; i < loads; ++i) {
-    double ours = LoadOnce(text, &story);
-    std::vector<double> theirs = js.Ask("load");
-    if (ours < 0 || theirs.size() != 1) return 1;
-    oursLoad.push_back(ours);
-    jsLoad.push_back(theirs[0]);
-    loadRatio.push_back(theirs[0] / ours);
+  for (int turn = 0; turn < loads; ++turn) {
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < oursPerTurn; ++i) ours.push_back(LoadOnce(text, &story));
+    for (int i = 0; i < 2; ++i) {
+      std::vector<double> answer = js.Ask("load");
+      if (answer.size() != 1) return 1;
+      theirs.push_back(answer[0]);
+    }
+    if (*std::min_element(ours.begin(), ours.end()) < 0) return 1;
+    oursLoad.push_back(Median(ours));
+    jsLoad.push_back(Median(theirs));
+    loadRatio.push_back(jsLoad.back() / oursLoad.back());
   }
-  for (int p = 0; p < plays; ++p) {
-    double ours = PlayThrough(story, p + 2, &linesPerPlay);
-    std::vector<double> theirs = js.Ask("play " + std::to_string(p + 2));
-    if (ours < 0 || theirs.size() != 2) return 1;
-    oursLps.push_back(ours);
-    jsLps.push_back(theirs[0]);
-    jsLinesPerPlay = static_cast<long>(theirs[1]);
-    lpsRatio.push_back(ours / theirs[0]);
+  for (int turn = 0; turn < plays; ++turn) {
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < oursPerTurn; ++i) {
+      double r = PlayThrough(story, turn * oursPerTurn + i + 2, &linesPerPlay);
+      if (r < 0) return 1;
+      ours.push_back(r);
+    }
+    for (int i = 0; i < 2; ++i) {
+      std::vector<double> answer = js.Ask("play " + std::to_string(turn * 2 + i + 2));
+      if (answer.size() != 2) return 1;
+      theirs.push_back(answer[0]);
+      jsLinesPerPlay = static_cast<long>(answer[1]);
+    }
+    oursLps.push_back(Median(ours));
+    jsLps.push_back(Median(theirs));
+    lpsRatio.push_back(oursLps.back() / jsLps.back());
   }
   js.Ask("quit");
   auto [minLps, maxLps] = std::minmax_element(lpsRatio.begin(), lpsRatio.end());
   std::printf("lines per playthrough: ours %ld, inkjs %ld\n", linesPerPlay, jsLinesPerPlay);
-  std::printf("%d loads and %d playthroughs a side, in pairs (medians)\n", loads, plays);
+  std::printf("%d turns of loads and %d of playthroughs (%d of ours, 2 of inkjs a turn), medians\n", loads, plays,
+              oursPerTurn);
   std::printf("ours              : load %8.2f ms   %10.0f lines/s\n", Median(oursLoad), Median(oursLps));
   std::printf("inkjs, warmed up  : load %8.2f ms   %10.0f lines/s\n", Median(jsLoad), Median(jsLps));
   std::printf("ours, first run   : load %8.2f ms   %10.0f lines/s\n", oursColdLoad, oursColdLps);
   std::printf("inkjs, first run  : load %8.2f ms   %10.0f lines/s\n", jsCold[0], jsColdPlay[0]);
-  std::printf("ratio of pairs    : load %.1fx faster (target >= 10), lines/s %.1fx (target >= 20; pairs %.1fx to %.1fx)\n",
+  std::printf("ratio over turns  : load %.1fx faster (target >= 10), lines/s %.1fx (target >= 20; turns %.1fx to %.1fx)\n",
               Median(loadRatio), Median(lpsRatio), *minLps, *maxLps);
   std::printf("ratio (first run) : load %.1fx faster, lines/s %.1fx\n", jsCold[0] / oursColdLoad,
               oursColdLps / jsColdPlay[0]);

@@ -126,32 +126,73 @@ struct Thread {
   Pointer previousPointer;
 };
 
-struct CallStack {
-  std::vector<Thread> threads;
+// The threads of calls. The current element (the last call of the last thread) is read at
+// every step, so its address is kept; every change of the threads renews it.
+class CallStack {
+ public:
   int threadCounter = 0;
   Pointer startOfRoot;
 
+  CallStack() = default;
+  CallStack(const CallStack& o) : threadCounter(o.threadCounter), startOfRoot(o.startOfRoot), threads_(o.threads_) {
+    Renew();
+  }
+  CallStack& operator=(const CallStack& o) {
+    threadCounter = o.threadCounter;
+    startOfRoot = o.startOfRoot;
+    threads_ = o.threads_;
+    Renew();
+    return *this;
+  }
+  CallStack(CallStack&& o) noexcept
+      : threadCounter(o.threadCounter), startOfRoot(o.startOfRoot), threads_(std::move(o.threads_)) {
+    Renew();
+    o.Renew();
+  }
+  CallStack& operator=(CallStack&& o) noexcept {
+    threadCounter = o.threadCounter;
+    startOfRoot = o.startOfRoot;
+    threads_ = std::move(o.threads_);
+    Renew();
+    o.Renew();
+    return *this;
+  }
+
   void Reset() {
-    threads.clear();
-    threads.emplace_back();
+    threads_.clear();
+    threads_.emplace_back();
     Element e;
     e.type = PushPop::Tunnel;
     e.pointer = startOfRoot;
-    threads[0].stack.push_back(std::move(e));
+    threads_[0].stack.push_back(std::move(e));
+    Renew();
   }
-  Thread& CurrentThread() { return threads.back(); }
-  const Thread& CurrentThread() const { return threads.back(); }
-  std::vector<Element>& Elements() { return threads.back().stack; }
-  Element& Current() { return threads.back().stack.back(); }
-  const Element& Current() const { return threads.back().stack.back(); }
-  int CurrentElementIndex() const { return static_cast<int>(threads.back().stack.size()) - 1; }
-  bool CanPop() const { return threads.back().stack.size() > 1; }
+  // The threads, for reading and for changing what their calls hold (not how many).
+  const std::vector<Thread>& Threads() const { return threads_; }
+  std::vector<Thread>& Threads() { return threads_; }
+  Thread& CurrentThread() { return threads_.back(); }
+  const Thread& CurrentThread() const { return threads_.back(); }
+  // The calls of the current thread, for reading and for changing what they hold.
+  std::vector<Element>& Elements() { return threads_.back().stack; }
+  Element& Current() { return *current_; }
+  const Element& Current() const { return *current_; }
+  void PushElement(Element e) {
+    threads_.back().stack.push_back(std::move(e));
+    Renew();
+  }
+  void PopElement() {
+    threads_.back().stack.pop_back();
+    Renew();
+  }
+  int CurrentElementIndex() const { return static_cast<int>(threads_.back().stack.size()) - 1; }
+  bool CanPop() const { return threads_.back().stack.size() > 1; }
   bool CanPop(PushPop type) const { return CanPop() && Current().type == type; }
   bool ElementIsEvaluateFromGame() const { return Current().type == PushPop::FunctionEvaluationFromGame; }
-  bool CanPopThread() const { return threads.size() > 1 && !ElementIsEvaluateFromGame(); }
+  bool CanPopThread() const { return threads_.size() > 1 && !ElementIsEvaluateFromGame(); }
   void SetCurrentThread(Thread t) {
-    threads.clear();
-    threads.push_back(std::move(t));
+    threads_.clear();
+    threads_.push_back(std::move(t));
+    Renew();
   }
   Thread Fork() {
     Thread t = CurrentThread();
@@ -161,16 +202,25 @@ struct CallStack {
   void PushThread() {
     Thread t = CurrentThread();
     t.index = ++threadCounter;
-    threads.push_back(std::move(t));
+    threads_.push_back(std::move(t));
+    Renew();
   }
   void PopThread() {
     if (!CanPopThread()) throw StoryError{"Can't pop thread"};
-    threads.pop_back();
+    threads_.pop_back();
+    Renew();
   }
   int ContextForVariableNamed(const std::string& name) {
     return Current().FindTemp(name) ? CurrentElementIndex() + 1 : 0;
   }
-  int Depth() const { return static_cast<int>(threads.back().stack.size()); }
+  int Depth() const { return static_cast<int>(threads_.back().stack.size()); }
+
+ private:
+  void Renew() {
+    current_ = threads_.empty() || threads_.back().stack.empty() ? nullptr : &threads_.back().stack.back();
+  }
+  std::vector<Thread> threads_;
+  Element* current_ = nullptr;
 };
 
 enum class OutKind : std::uint8_t { Text, Glue, BeginString, BeginTag, EndTag, Tag, Other };
@@ -593,7 +643,7 @@ struct InkStory::Impl {
     // line's output; a rerun from the snapshot would see that index against an empty
     // output, which the kept lookahead cannot reproduce.
     lookaheadReusable_ = true;
-    for (const Thread& t : state->callStack.threads)
+    for (const Thread& t : state->callStack.Threads())
       for (const Element& e : t.stack)
         if (e.type == PushPop::Function && e.functionStartInOutput >= 0) lookaheadReusable_ = false;
     // The quick check below relies on the line's output having no open tag.
@@ -644,7 +694,7 @@ struct InkStory::Impl {
         if (e.type == PushPop::Function && e.functionStartInOutput >= 0)
           e.functionStartInOutput -= static_cast<int>(prefix);
     };
-    for (Thread& t : state->callStack.threads) rebase(t);
+    for (Thread& t : state->callStack.Threads()) rebase(t);
     for (size_t i = snapshotChoices_; i < state->choices.size(); ++i) rebase(state->choices[i].thread);
     // The line's own warnings were reported with it.
     state->warnings.erase(state->warnings.begin(),
@@ -1279,14 +1329,14 @@ struct InkStory::Impl {
     e.inExpressionEvaluation = false;
     e.evalStackHeightWhenPushed = 0;
     e.functionStartInOutput = outputLength;
-    state->callStack.Elements().push_back(std::move(e));
+    state->callStack.PushElement(std::move(e));
   }
 
   void PopCallstack(std::optional<PushPop> type) {
     if (state->callStack.Current().type == PushPop::Function) TrimWhitespaceFromFunctionEnd();
     bool ok = type ? state->callStack.CanPop(*type) : state->callStack.CanPop();
     if (!ok) Error("Mismatched push/pop in Callstack");
-    state->callStack.Elements().pop_back();
+    state->callStack.PopElement();
   }
 
   void TrimWhitespaceFromFunctionEnd() {
