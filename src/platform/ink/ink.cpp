@@ -1443,32 +1443,36 @@ struct InkStory::Impl {
   }
 
   void Step() {
-    bool shouldAddToStream = true;
     Pointer pointer = state->CurrentPointer();
     if (pointer.IsNull()) return;
-    Node* n = pointer.Resolve();
-    while (n && n->kind == NodeKind::Container) {
-      auto* c = static_cast<Container*>(n);
+    // Containers are entered (and counted) down to their first content.
+    Node* current = pointer.Resolve();
+    while (current && current->kind == NodeKind::Container) {
+      auto* c = static_cast<Container*>(current);
       VisitContainer(c, true);
       if (c->content.empty()) break;
       pointer = Pointer::StartOf(c);
-      n = pointer.Resolve();
+      current = pointer.Resolve();
     }
     state->CurrentPointer() = pointer;
-    Node* current = pointer.Resolve();
-    bool isLogicOrFlow = PerformLogicAndFlowControl(current);
-    if (state->CurrentPointer().IsNull()) return;
-    if (isLogicOrFlow) shouldAddToStream = false;
-    if (current && current->kind == NodeKind::Choice) {
-      ProcessChoice(static_cast<ChoiceNode*>(current));
-      current = nullptr;
-      shouldAddToStream = false;
+    if (!current) {
+      NextContent();
+      return;
     }
-    if (!current || current->kind == NodeKind::Container) shouldAddToStream = false;
-    if (shouldAddToStream) AddToStream(current);
+    switch (current->kind) {
+      case NodeKind::Value:
+      case NodeKind::Glue:
+      case NodeKind::Tag:
+      case NodeKind::Void: AddToStream(current); break;
+      case NodeKind::Choice: ProcessChoice(static_cast<ChoiceNode*>(current)); break;
+      case NodeKind::Container: break;  // an empty one
+      default:
+        PerformLogicAndFlowControl(current);
+        if (state->CurrentPointer().IsNull()) return;
+        break;
+    }
     NextContent();
-    if (current && current->kind == NodeKind::Command &&
-        static_cast<CommandNode*>(current)->cmd == Cmd::StartThread)
+    if (current->kind == NodeKind::Command && static_cast<CommandNode*>(current)->cmd == Cmd::StartThread)
       state->callStack.PushThread();
   }
 
