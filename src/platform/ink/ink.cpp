@@ -225,6 +225,8 @@ class CallStack {
 
 enum class OutKind : std::uint8_t { Text, Glue, BeginString, BeginTag, EndTag, Tag, Other };
 
+const std::string kNoText;  // the text of items that have none
+
 // One entry of the output stream. Text from the story's content refers to the content's
 // own string (no copy); evaluated text is shared by the copies of its item, so that items
 // move as two pointers.
@@ -268,10 +270,7 @@ struct OutputItem {
     o.Classify();
     return o;
   }
-  const std::string& Text() const {
-    static const std::string kNone;
-    return ref ? *ref : kNone;
-  }
+  const std::string& Text() const { return ref ? *ref : kNoText; }
   void Classify() {
     const std::string& t = Text();
     if (t.size() == 1 && t[0] == '\n') {
