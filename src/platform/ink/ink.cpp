@@ -1030,14 +1030,15 @@ struct InkStory::Impl {
   // Text of the story's content: how it pushes is worked out once per content node.
   void PushContentText(const ValueNode* node) {
     if (node->textShape < 0) {
-      OutputItem probe = OutputItem::TextRef(&node->value.s);
+      OutputItem probe = OutputItem::TextRef(&node->value.s.str());
       bool split = !probe.IsNewline() && FindNewlineEdges(node->value.s).Any();
       node->textShape = static_cast<std::int8_t>(probe.ws | (split ? 4 : 0));
     }
     if (node->textShape & 4) {
-      PushToOutput(OutputItem::TextRef(&node->value.s));
+      PushToOutput(OutputItem::TextRef(&node->value.s.str()));
     } else {
-      PushToOutputIndividual(OutputItem::TextRefOfClass(&node->value.s, static_cast<std::uint8_t>(node->textShape & 3)));
+      PushToOutputIndividual(
+          OutputItem::TextRefOfClass(&node->value.s.str(), static_cast<std::uint8_t>(node->textShape & 3)));
       state->Dirty();
     }
   }
@@ -1659,7 +1660,7 @@ struct InkStory::Impl {
         else msg += "contained '" + v->ToString() + "'.";
         Error(msg);
       }
-      state->divertedPointer = PointerAtPath(Path::Parse(v->s));
+      state->divertedPointer = PointerAtPath(Path::Parse(v->s.str()));
     } else if (d->isExternal) {
       CallExternal(d->target, d->externalArgs);
       return true;
@@ -1786,7 +1787,7 @@ struct InkStory::Impl {
           Error("Found " + name(popType) + ", when expected " + expected);
         }
         PopCallstack(std::nullopt);
-        if (overrideTarget) state->divertedPointer = PointerAtPath(Path::Parse(overrideTarget->s));
+        if (overrideTarget) state->divertedPointer = PointerAtPath(Path::Parse(overrideTarget->s.str()));
         break;
       }
       case Cmd::BeginString:
@@ -1825,7 +1826,7 @@ struct InkStory::Impl {
             extra = ". Did you accidentally pass a read count ('knot_name') instead of a target ('-> knot_name')?";
           Error("TURNS_SINCE expected a divert target (knot, stitch, label name), but saw " + target.ToString() + extra);
         }
-        SearchResult r = ContentAtPath(data.root, Path::Parse(target.s));
+        SearchResult r = ContentAtPath(data.root, Path::Parse(target.s.str()));
         Container* c = r.approximate ? nullptr : r.container();
         int count;
         if (c) {
@@ -1833,7 +1834,7 @@ struct InkStory::Impl {
         } else {
           count = turnsSince ? -1 : 0;
           Warning(std::string("Failed to find container for ") + (turnsSince ? "TURNS_SINCE" : "READ_COUNT") +
-                  " lookup at " + target.s);
+                  " lookup at " + target.s.str());
         }
         Push(Value::Int(count));
         break;
@@ -1884,8 +1885,8 @@ struct InkStory::Impl {
         Value intV = Pop();
         Value nameV = Pop();
         if (intV.type != VT::Int) Error("Passed non-integer when creating a list element from a numerical value.");
-        const ListDefinition* def = data.FindList(nameV.s);
-        if (!def) Error("Failed to find LIST called " + nameV.s);
+        const ListDefinition* def = data.FindList(nameV.s.str());
+        if (!def) Error("Failed to find LIST called " + nameV.s.str());
         InkList l;
         if (auto* item = def->FindByValue(intV.i)) l.Add(ListItem{def->name, item->first, item->second});
         Push(Value::ListV(std::move(l)));
@@ -2008,10 +2009,10 @@ struct InkStory::Impl {
         if (to == VT::Int || to == VT::Float) {
           char* end = nullptr;
           if (to == VT::Int) {
-            long n = std::strtol(v.s.c_str(), &end, 10);
+            long n = std::strtol(v.s.str().c_str(), &end, 10);
             if (end && *end == 0 && !v.s.empty()) return Value::Int(static_cast<int>(n));
           } else {
-            float f = std::strtof(v.s.c_str(), &end);
+            float f = std::strtof(v.s.str().c_str(), &end);
             if (end && *end == 0 && !v.s.empty()) return Value::Float(f);
           }
         }
@@ -2167,18 +2168,18 @@ struct InkStory::Impl {
       }
       case VT::String: {
         switch (fn->op) {
-          case Op::Add: return Value::Str(x.s + y.s);
+          case Op::Add: return Value::Str(x.s.str() + y.s.str());
           case Op::Equal: return Value::Bool(x.s == y.s);
-          case Op::NotEqual: return Value::Bool(x.s != y.s);
-          case Op::Has: return Value::Bool(x.s.find(y.s) != std::string::npos);
-          case Op::Hasnt: return Value::Bool(x.s.find(y.s) == std::string::npos);
+          case Op::NotEqual: return Value::Bool(!(x.s == y.s));
+          case Op::Has: return Value::Bool(x.s.str().find(y.s.str()) != std::string::npos);
+          case Op::Hasnt: return Value::Bool(x.s.str().find(y.s.str()) == std::string::npos);
           default: CannotPerform(fn, valType);
         }
       }
       case VT::DivertTarget: {
         switch (fn->op) {
           case Op::Equal: return Value::Bool(x.s == y.s);
-          case Op::NotEqual: return Value::Bool(x.s != y.s);
+          case Op::NotEqual: return Value::Bool(!(x.s == y.s));
           default: CannotPerform(fn, valType);
         }
       }

@@ -292,7 +292,7 @@ bool StoryData::FindListItem(std::string_view name, ListItem* out) const {
 // --- values ------------------------------------------------------------------------
 bool Value::IsInlineWhitespace() const {
   if (type != VT::String) return false;
-  for (char c : s)
+  for (char c : s.str())
     if (c != ' ' && c != '\t') return false;
   return true;
 }
@@ -353,8 +353,8 @@ std::string Value::ToString() const {
     case VT::Bool: return i ? "true" : "false";
     case VT::String: return s;
     case VT::List: return list ? list->ToString() : std::string();
-    case VT::DivertTarget: return "DivertTargetValue(" + s + ")";
-    case VT::VarPointer: return "VariablePointerValue(" + s + ")";
+    case VT::DivertTarget: return "DivertTargetValue(" + s.str() + ")";
+    case VT::VarPointer: return "VariablePointerValue(" + s.str() + ")";
     case VT::Tag: return s;
     case VT::Void: return "Void";
   }
@@ -442,7 +442,7 @@ struct Loader {
     if (!s.empty() && s[0] == '^') {
       auto* v = Make<ValueNode>();
       v->value.type = VT::String;
-      v->value.s.assign(s.data() + 1, s.size() - 1);
+      v->value.s = std::string(s.data() + 1, s.size() - 1);
       return v;
     }
     if (s == "\n") {

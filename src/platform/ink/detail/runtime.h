@@ -65,13 +65,53 @@ struct InkList {
 };
 
 // --- values ----------------------------------------------------------------------
+// Immutable text shared by the copies of a value: copying one counts a reference instead
+// of copying characters. The count is not atomic: a story is used from one thread.
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(std::string text) {  // NOLINT: converts like the string it holds
+    if (!text.empty()) rep_ = new Rep{1, std::move(text)};
+  }
+  SharedText(const char* text) : SharedText(std::string(text)) {}  // NOLINT
+  SharedText(const SharedText& o) noexcept : rep_(o.rep_) {
+    if (rep_) ++rep_->refs;
+  }
+  SharedText(SharedText&& o) noexcept : rep_(o.rep_) { o.rep_ = nullptr; }
+  SharedText& operator=(SharedText o) noexcept {
+    std::swap(rep_, o.rep_);
+    return *this;
+  }
+  ~SharedText() {
+    if (rep_ && --rep_->refs == 0) delete rep_;
+  }
+  // The text; the reference stays valid while this value (or a copy) holds it.
+  const std::string& str() const { return rep_ ? rep_->text : Empty(); }
+  operator const std::string&() const { return str(); }  // NOLINT
+  bool empty() const { return !rep_; }
+  size_t size() const { return str().size(); }
+  friend bool operator==(const SharedText& a, const SharedText& b) { return a.str() == b.str(); }
+  friend bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
+
+ private:
+  struct Rep {
+    int refs;
+    std::string text;
+  };
+  static const std::string& Empty() {
+    static const std::string kEmpty;
+    return kEmpty;
+  }
+  Rep* rep_ = nullptr;
+};
+
 enum class VT : std::uint8_t { Void, Bool, Int, Float, List, String, DivertTarget, VarPointer, Tag };
 
 struct Value {
   VT type = VT::Void;
   int i = 0;          // Int, Bool; VarPointer: context index
   float f = 0.0f;     // Float
-  std::string s;      // String text, Tag text, VarPointer name, DivertTarget path
+  SharedText s;       // String text, Tag text, VarPointer name, DivertTarget path
   std::shared_ptr<const InkList> list;  // List (immutable once shared)
   mutable const Container* target = nullptr;  // DivertTarget, resolved lazily
   mutable bool targetResolved = false;
@@ -85,7 +125,7 @@ struct Value {
   }
   static Value VoidV() { return Value{}; }
   std::string ToString() const;
-  bool IsNewline() const { return type == VT::String && s.size() == 1 && s[0] == '\n'; }
+  bool IsNewline() const { return type == VT::String && s.size() == 1 && s.str()[0] == '\n'; }
   bool IsInlineWhitespace() const;  // only blanks and tabs (or empty)
   bool IsNonWhitespace() const { return !IsNewline() && !IsInlineWhitespace(); }
 };
