@@ -233,6 +233,9 @@ const std::string kNoText;  // the text of items that have none
 struct OutputItem {
   OutKind kind = OutKind::Other;
   std::uint8_t ws = 2;  // Text: 0 newline, 1 only blanks/tabs (or empty), 2 other text
+  // Text known to be clean inside its `lead` and `trail` edge blanks (see TextShape).
+  bool cleanInside = false;
+  std::uint16_t lead = 0, trail = 0;
   const std::string* ref = nullptr;           // the text, if any
   std::shared_ptr<const std::string> own;     // evaluated text: what `ref` points at
 
@@ -255,11 +258,14 @@ struct OutputItem {
     return o;
   }
   // `ws` as Classify would find it.
-  static OutputItem TextRefOfClass(const std::string* t, std::uint8_t ws) {
+  static OutputItem TextRefOfShape(const std::string* t, const ValueNode::TextShape& shape) {
     OutputItem o;
     o.kind = OutKind::Text;
     o.ref = t;
-    o.ws = ws;
+    o.ws = shape.ws;
+    o.cleanInside = shape.cleanInside;
+    o.lead = shape.lead;
+    o.trail = shape.trail;
     return o;
   }
   static OutputItem TextOwned(std::string t) {
@@ -1029,18 +1035,40 @@ struct InkStory::Impl {
 
   // Text of the story's content: how it pushes is worked out once per content node.
   void PushContentText(const ValueNode* node) {
-    if (node->textShape < 0) {
-      OutputItem probe = OutputItem::TextRef(&node->value.s.str());
-      bool split = !probe.IsNewline() && FindNewlineEdges(node->value.s).Any();
-      node->textShape = static_cast<std::int8_t>(probe.ws | (split ? 4 : 0));
+    ValueNode::TextShape& shape = node->shape;
+    const std::string& text = node->value.s.str();
+    if (!shape.known) {
+      OutputItem probe = OutputItem::TextRef(&text);
+      shape.ws = probe.ws;
+      shape.split = !probe.IsNewline() && FindNewlineEdges(text).Any();
+      MeasureCleanInside(text, shape);
+      shape.known = true;
     }
-    if (node->textShape & 4) {
-      PushToOutput(OutputItem::TextRef(&node->value.s.str()));
+    if (shape.split) {
+      PushToOutput(OutputItem::TextRef(&text));
     } else {
-      PushToOutputIndividual(
-          OutputItem::TextRefOfClass(&node->value.s.str(), static_cast<std::uint8_t>(node->textShape & 3)));
+      PushToOutputIndividual(OutputItem::TextRefOfShape(&text, shape));
       state->Dirty();
     }
+  }
+
+  static void MeasureCleanInside(const std::string& t, ValueNode::TextShape& shape) {
+    auto blank = [](unsigned char c) { return c == ' ' || c == '\t'; };
+    auto visible = [](unsigned char c) { return c > ' '; };
+    size_t n = t.size(), lead = 0, trail = 0;
+    while (lead < n && blank(t[lead])) ++lead;
+    while (trail < n - lead && blank(t[n - 1 - trail])) ++trail;
+    shape.cleanInside = false;
+    if (lead > 0xFFFF || trail > 0xFFFF) return;
+    for (size_t i = lead; i < n - trail; ++i) {
+      unsigned char c = t[i];
+      if (visible(c)) continue;
+      // A single space between two visible characters stays as it is.
+      if (c != ' ' || !visible(t[i - 1]) || !visible(t[i + 1])) return;
+    }
+    shape.cleanInside = true;
+    shape.lead = static_cast<std::uint16_t>(lead);
+    shape.trail = static_cast<std::uint16_t>(trail);
   }
 
   void PushToOutput(OutputItem&& item) {
@@ -1233,19 +1261,52 @@ struct InkStory::Impl {
     }
     return st.text;
   }
-  // Built in `sb` itself, so its buffer is reused from line to line.
+  // The text outside tags with its whitespace cleaned, as CleanOutputWhitespace would
+  // clean the joined text, in one pass: a piece known to be clean inside is copied whole
+  // and only its edge blanks go through the rules. Built in `sb` itself, so its buffer
+  // is reused from line to line.
   static void BuildText(const std::vector<OutputItem>& output, std::string& sb) {
-    sb.clear();
     size_t total = 0;
     for (auto& o : output) total += o.Text().size();
-    sb.reserve(total);
+    sb.resize(total);
+    char* d = sb.data();
+    size_t w = 0;
+    long in = 0, whitespaceStart = -1, lineStart = 0;  // positions in the joined text
     bool inTag = false;
     for (auto& o : output) {
-      if (!inTag && o.kind == OutKind::Text) sb += o.Text();
-      else if (o.kind == OutKind::BeginTag) inTag = true;
+      if (o.kind == OutKind::BeginTag) inTag = true;
       else if (o.kind == OutKind::EndTag) inTag = false;
+      if (inTag || o.kind != OutKind::Text) continue;
+      const std::string& t = o.Text();
+      if (o.cleanInside) {
+        const size_t middle = t.size() - o.lead - o.trail;
+        if (o.lead && whitespaceStart == -1) whitespaceStart = in;
+        in += o.lead;
+        if (middle) {
+          // Its first character is a visible one.
+          if (whitespaceStart > 0 && whitespaceStart != lineStart) d[w++] = ' ';
+          whitespaceStart = -1;
+          std::memcpy(d + w, t.data() + o.lead, middle);
+          w += middle;
+          in += static_cast<long>(middle);
+        }
+        if (o.trail && whitespaceStart == -1) whitespaceStart = in;
+        in += o.trail;
+        continue;
+      }
+      for (char c : t) {
+        if (c == ' ' || c == '\t') {
+          if (whitespaceStart == -1) whitespaceStart = in;
+        } else {
+          if (c != '\n' && whitespaceStart > 0 && whitespaceStart != lineStart) d[w++] = ' ';
+          whitespaceStart = -1;
+          if (c == '\n') lineStart = in + 1;
+          d[w++] = c;
+        }
+        ++in;
+      }
     }
-    CleanOutputWhitespaceInPlace(sb);
+    sb.resize(w);
   }
 
   // How many tags TagsOf would list, without building them.

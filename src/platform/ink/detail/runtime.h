@@ -185,8 +185,17 @@ struct Container : Node {
 struct ValueNode : Node {
   ValueNode() : Node(NodeKind::Value) {}
   Value value;
-  // For text: how the runtime pushes it to the output, worked out on first use (-1: not yet).
-  mutable std::int8_t textShape = -1;
+  // For text: how the runtime pushes it to the output and builds lines from it, worked
+  // out on first use.
+  struct TextShape {
+    bool known = false;
+    std::uint8_t ws = 2;       // as the output classifies it
+    bool split = false;        // has newlines among its edge blanks
+    bool cleanInside = false;  // between `lead` and `trail` edge blanks, only single
+    std::uint16_t lead = 0;    // spaces between visible characters
+    std::uint16_t trail = 0;
+  };
+  mutable TextShape shape;
 };
 
 struct CommandNode : Node {
