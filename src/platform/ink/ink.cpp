@@ -1472,7 +1472,18 @@ struct InkStory::Impl {
   }
 
   void NextContent() {
-    state->PreviousPointer() = state->CurrentPointer();
+    Pointer& current = state->CurrentPointer();
+    state->PreviousPointer() = current;
+    // Most steps move on to the next content of the same container.
+    if (state->divertedPointer.IsNull() && current.container &&
+        current.index + 1 < static_cast<int>(current.container->content.size())) {
+      current.index++;
+      return;
+    }
+    MoveOnFromContainerEnd();
+  }
+  // The rest of NextContent: a divert, or the end of a container (the previous pointer is set).
+  [[gnu::noinline]] void MoveOnFromContainerEnd() {
     if (!state->divertedPointer.IsNull()) {
       state->CurrentPointer() = state->divertedPointer;
       state->divertedPointer = Pointer{};
