@@ -2393,7 +2393,7 @@ struct InkStory::Impl {
     return NewlineChange::NoChange;
   }
 
-  bool ContinueSingleStep() {
+  [[gnu::always_inline]] bool ContinueSingleStep() {
     Step();
     if (!state->CanContinue() && !state->callStack.ElementIsEvaluateFromGame()) TryFollowDefaultInvisibleChoice();
     return AfterStep();
@@ -2408,7 +2408,7 @@ struct InkStory::Impl {
   } afterStep_;
 
   // The line-end bookkeeping after each step; true when the line is complete.
-  bool AfterStep() {
+  [[gnu::always_inline]] bool AfterStep() {
     // Everything below but the snapshot's taking or dropping depends on the output alone
     // (and on the unsafe-function flag): when a step left the output as it was, only
     // that part can come out differently.
