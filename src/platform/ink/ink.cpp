@@ -1514,7 +1514,7 @@ struct InkStory::Impl {
     VisitChangedContainersDueToDivert();
   }
 
-  void Step() {
+  [[gnu::always_inline]] void Step() {
     Pointer pointer = state->CurrentPointer();
     if (pointer.IsNull()) return;
     // Containers are entered (and counted) down to their first content.
