@@ -1034,7 +1034,7 @@ struct InkStory::Impl {
   }
 
   // Text of the story's content: how it pushes is worked out once per content node.
-  void PushContentText(const ValueNode* node) {
+  [[gnu::always_inline]] void PushContentText(const ValueNode* node) {
     ValueNode::TextShape& shape = node->shape;
     const std::string& text = node->value.s.str();
     if (!shape.known) {
@@ -1548,7 +1548,7 @@ struct InkStory::Impl {
       state->callStack.PushThread();
   }
 
-  void AddToStream(Node* current) {
+  [[gnu::always_inline]] void AddToStream(Node* current) {
     bool eval = state->InExpressionEvaluation();
     switch (current->kind) {
       case NodeKind::Value: {
