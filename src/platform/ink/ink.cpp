@@ -334,6 +334,20 @@ struct SmallIntMap {
   void clear() { entries.clear(); }
 };
 
+// The globals written while a snapshot is held. A snapshot is taken with an empty one,
+// so copying an empty map is only a clear.
+struct PatchMap : std::unordered_map<std::string, Value> {
+  PatchMap() = default;
+  PatchMap(const PatchMap&) = default;
+  PatchMap(PatchMap&&) = default;
+  PatchMap& operator=(PatchMap&&) = default;
+  PatchMap& operator=(const PatchMap& o) {
+    if (!o.empty()) std::unordered_map<std::string, Value>::operator=(o);
+    else if (!empty()) clear();
+    return *this;
+  }
+};
+
 struct StoryState {
   CallStack callStack;
   std::vector<OutputItem> output;
@@ -368,7 +382,7 @@ struct StoryState {
 
   // While a snapshot is held, writes to globals and counts go to the patch.
   bool patching = false;
-  std::unordered_map<std::string, Value> patchGlobals;
+  PatchMap patchGlobals;
   SmallIntMap patchVisits, patchTurns;
 
   Pointer& CurrentPointer() { return callStack.Current().pointer; }
@@ -2607,7 +2621,7 @@ bool InkStory::ChooseChoiceIndex(int index, std::string* error) {
   for (auto& c : s.state->choices) {
     if (c.invisibleDefault) continue;
     if (++visible == index) {
-      ChoiceRec chosen = c;
+      ChoiceRec chosen = std::move(c);  // the choices are cleared by ChoosePath
       s.DropLookahead();
       s.state->errors.clear();
       s.state->warnings.clear();
