@@ -1359,6 +1359,7 @@ struct InkStory::Impl {
   static void BuildTags(const std::vector<OutputItem>& output, std::vector<std::string>& tags) {
     size_t count = 0;
     std::string* gathering = nullptr;  // the tag whose text is being gathered
+    bool needsCleaning = false;        // not one piece that is clean with no edge blanks
     auto next = [&]() -> std::string& {
       if (count == tags.size()) tags.emplace_back();
       std::string& t = tags[count++];
@@ -1369,7 +1370,7 @@ struct InkStory::Impl {
     auto finish = [&]() {
       if (!gathering) return;
       if (gathering->empty()) --count;
-      else CleanOutputWhitespaceInPlace(*gathering);
+      else if (needsCleaning) CleanOutputWhitespaceInPlace(*gathering);
       gathering = nullptr;
     };
     bool inTag = false;
@@ -1384,7 +1385,13 @@ struct InkStory::Impl {
         // a command: neither text nor tag
       } else if (inTag) {
         if (o.kind == OutKind::Text) {
-          if (!gathering) gathering = &next();
+          const bool cleanAlone = o.cleanInside && o.lead == 0 && o.trail == 0;
+          if (!gathering) {
+            gathering = &next();
+            needsCleaning = !cleanAlone;
+          } else {
+            needsCleaning = true;
+          }
           *gathering += o.Text();
         }
       } else if (o.kind == OutKind::Tag && !o.Text().empty()) {
