@@ -1492,7 +1492,7 @@ struct InkStory::Impl {
     return success;
   }
 
-  void NextContent() {
+  [[gnu::always_inline]] void NextContent() {
     Pointer& current = state->CurrentPointer();
     state->PreviousPointer() = current;
     // Most steps move on to the next content of the same container.
