@@ -2426,6 +2426,7 @@ struct InkStory::Impl {
     size_t outputSize = 0;
     std::uint64_t outputRemovals = 0;
     bool endsInNewline = false;  // outside a string evaluation
+    bool inStringEvaluation = false;
   } afterStep_;
 
   // The line-end bookkeeping after each step; true when the line is complete.
@@ -2444,12 +2445,25 @@ struct InkStory::Impl {
       }
       return false;
     }
+    // Outside a lookahead and a string evaluation, one more item that is visible text or
+    // a tag's start or end leaves the line unfinished and changes nothing else.
+    if (afterStep_.valid && !snapshot && !afterStep_.inStringEvaluation &&
+        afterStep_.outputRemovals == state->outputRemovals && afterStep_.outputSize + 1 == state->output.size() &&
+        !sawLookaheadUnsafeFunctionAfterNewline) {
+      const OutputItem& added = state->output.back();
+      if (added.IsNonWhitespace() || added.kind == OutKind::BeginTag || added.kind == OutKind::EndTag) {
+        afterStep_.outputSize++;
+        afterStep_.endsInNewline = false;
+        return false;
+      }
+    }
     return AfterStepInFull();
   }
   [[gnu::noinline]] bool AfterStepInFull() {
     afterStep_.valid = false;
     bool endsInNewline = false;
-    if (!InStringEvaluation()) {
+    const bool inStringEvaluation = InStringEvaluation();
+    if (!inStringEvaluation) {
       QuickChange quick = snapshot ? QuickNewlineChange() : QuickChange::Unknown;
       if (quick == QuickChange::ExtendedBeyondNewline) {
         EndLookahead(true);
@@ -2478,7 +2492,7 @@ struct InkStory::Impl {
         }
       }
     }
-    afterStep_ = AfterStepMemo{true, state->output.size(), state->outputRemovals, endsInNewline};
+    afterStep_ = AfterStepMemo{true, state->output.size(), state->outputRemovals, endsInNewline, inStringEvaluation};
     return false;
   }
 
