@@ -1445,26 +1445,31 @@ struct InkStory::Impl {
     }
   }
 
-  std::vector<Container*> prevContainers_;
+  std::uint32_t containerMark_ = 0;
+  std::uint32_t NextContainerMark() {
+    if (++containerMark_ == 0) {  // wrapped around: no old mark may match a new one
+      for (Node* n : data.nodes.Nodes())
+        if (n->kind == NodeKind::Container) static_cast<Container*>(n)->mark = 0;
+      containerMark_ = 1;
+    }
+    return containerMark_;
+  }
   void VisitChangedContainersDueToDivert() {
     Pointer previous = state->PreviousPointer();
     Pointer pointer = state->CurrentPointer();
     if (pointer.IsNull() || pointer.index == -1) return;
-    prevContainers_.clear();
+    // The containers around the previous content get a fresh mark.
+    const std::uint32_t mark = NextContainerMark();
     if (!previous.IsNull()) {
       Node* r = previous.Resolve();
       Container* prevAncestor = r && r->kind == NodeKind::Container ? static_cast<Container*>(r) : previous.container;
-      while (prevAncestor) {
-        prevContainers_.push_back(prevAncestor);
-        prevAncestor = prevAncestor->parent;
-      }
+      for (; prevAncestor; prevAncestor = prevAncestor->parent) prevAncestor->mark = mark;
     }
     Node* child = pointer.Resolve();
     if (!child) return;
     Container* ancestor = child->parent;
     bool allChildrenEnteredAtStart = true;
-    while (ancestor && (std::find(prevContainers_.begin(), prevContainers_.end(), ancestor) == prevContainers_.end() ||
-                        ancestor->countStartOnly)) {
+    while (ancestor && (ancestor->mark != mark || ancestor->countStartOnly)) {
       bool enteringAtStart = !ancestor->content.empty() && child == ancestor->content[0] && allChildrenEnteredAtStart;
       if (!enteringAtStart) allChildrenEnteredAtStart = false;
       VisitContainer(ancestor, enteringAtStart);

@@ -176,6 +176,7 @@ struct Container : Node {
   void SortNamed();
   bool countVisits = false, countTurns = false, countStartOnly = false;
   int countId = -1;  // slot in the visit/turn tables when counted
+  mutable std::uint32_t mark = 0;  // scratch mark of the runtime's container walks
   mutable std::string pathCache;
   mutable bool pathCached = false;
   const std::string& PathString() const;
