@@ -257,7 +257,7 @@ struct OutputItem {
     o.Classify();
     return o;
   }
-  // `ws` as Classify would find it.
+  // Content text whose shape was worked out once (`ws` as Classify would find it).
   static OutputItem TextRefOfShape(const std::string* t, const ValueNode::TextShape& shape) {
     OutputItem o;
     o.kind = OutKind::Text;
@@ -401,16 +401,37 @@ struct StoryState {
   }
 };
 
+// The reference player's whitespace cleaning, one character at a time: a run of blanks
+// and tabs becomes one space, or nothing at the start of a line, before a newline and at
+// the end. Positions are those in the text being cleaned.
+struct WhitespaceRules {
+  long runStart = -1;  // where the pending run of blanks began, or -1
+  long lineStart = 0;
+  void Blank(long at) {
+    if (runStart == -1) runStart = at;
+  }
+  // Writes what is kept of the character at `at` (and of the run before it) to d[w...].
+  void Feed(char c, long at, char* d, size_t& w) {
+    if (c == ' ' || c == '\t') {
+      Blank(at);
+      return;
+    }
+    if (c != '\n' && runStart > 0 && runStart != lineStart) d[w++] = ' ';
+    runStart = -1;
+    if (c == '\n') lineStart = at + 1;
+    d[w++] = c;
+  }
+};
+
 void CleanOutputWhitespaceInPlace(std::string& str) {
   // Compacted in place: the write position never passes the read position, since a
   // blank is only written for a run of whitespace that was read and dropped.
   char* d = str.data();
   size_t w = 0, i = 0;
   const size_t n = str.size();
-  long currentWhitespaceStart = -1;
-  long startOfLine = 0;
+  WhitespaceRules rules;
   while (i < n) {
-    if (currentWhitespaceStart == -1) {
+    if (rules.runStart == -1) {
       // Most characters are visible ones with no whitespace pending: kept as they are,
       // eight at a time while no byte of the eight is a blank or a control character.
       if constexpr (std::endian::native == std::endian::little) {
@@ -435,16 +456,7 @@ void CleanOutputWhitespaceInPlace(std::string& str) {
       while (i < n && static_cast<unsigned char>(d[i]) > ' ') d[w++] = d[i++];
       if (i == n) break;
     }
-    char c = d[i];
-    if (c == ' ' || c == '\t') {
-      if (currentWhitespaceStart == -1) currentWhitespaceStart = static_cast<long>(i);
-      ++i;
-      continue;
-    }
-    if (c != '\n' && currentWhitespaceStart > 0 && currentWhitespaceStart != startOfLine) d[w++] = ' ';
-    currentWhitespaceStart = -1;
-    if (c == '\n') startOfLine = static_cast<long>(i) + 1;
-    d[w++] = c;
+    rules.Feed(d[i], static_cast<long>(i), d, w);
     ++i;
   }
   str.resize(w);
@@ -849,14 +861,7 @@ struct InkStory::Impl {
   // among the temporaries alone (where FindVariable would end up after the globals).
   const Value* FindVariableRead(const VarRefNode* ref) {
     if (ScopeOf(ref->name, ref->scope) != VarScope::Temporary) return FindVariable(ref->name);
-    const Value* v = state->callStack.Current().FindTemp(ref->name);
-    for (int guard = 0; v && v->type == VT::VarPointer && guard < 1000; ++guard) {
-      std::string n = v->s;
-      int ci = v->i;
-      v = GetRawVariable(n, ci);
-    }
-    if (!v || v->type == VT::VarPointer) return nullptr;
-    return v;
+    return FollowPointers(state->callStack.Current().FindTemp(ref->name));
   }
 
   const Value* GetRawVariable(const std::string& name, int contextIndex) {
@@ -886,7 +891,10 @@ struct InkStory::Impl {
 
   // The variable's value after following pointers, or null; valid until the next lookup.
   const Value* FindVariable(const std::string& name, int contextIndex = -1) {
-    const Value* v = GetRawVariable(name, contextIndex);
+    return FollowPointers(GetRawVariable(name, contextIndex));
+  }
+  // The value a variable pointer chain ends at, or null (a missing or endless chain).
+  const Value* FollowPointers(const Value* v) {
     for (int guard = 0; v && v->type == VT::VarPointer && guard < 1000; ++guard) {
       std::string n = v->s;
       int ci = v->i;
@@ -1285,7 +1293,8 @@ struct InkStory::Impl {
     sb.resize(total);
     char* d = sb.data();
     size_t w = 0;
-    long in = 0, whitespaceStart = -1, lineStart = 0;  // positions in the joined text
+    long in = 0;  // position in the joined text
+    WhitespaceRules rules;
     bool inTag = false;
     for (auto& o : output) {
       if (o.kind == OutKind::BeginTag) inTag = true;
@@ -1294,31 +1303,20 @@ struct InkStory::Impl {
       const std::string& t = o.Text();
       if (o.cleanInside) {
         const size_t middle = t.size() - o.lead - o.trail;
-        if (o.lead && whitespaceStart == -1) whitespaceStart = in;
+        if (o.lead) rules.Blank(in);
         in += o.lead;
         if (middle) {
-          // Its first character is a visible one.
-          if (whitespaceStart > 0 && whitespaceStart != lineStart) d[w++] = ' ';
-          whitespaceStart = -1;
-          std::memcpy(d + w, t.data() + o.lead, middle);
-          w += middle;
+          // Its first character is a visible one; the rest stays as it is.
+          rules.Feed(t[o.lead], in, d, w);
+          std::memcpy(d + w, t.data() + o.lead + 1, middle - 1);
+          w += middle - 1;
           in += static_cast<long>(middle);
         }
-        if (o.trail && whitespaceStart == -1) whitespaceStart = in;
+        if (o.trail) rules.Blank(in);
         in += o.trail;
         continue;
       }
-      for (char c : t) {
-        if (c == ' ' || c == '\t') {
-          if (whitespaceStart == -1) whitespaceStart = in;
-        } else {
-          if (c != '\n' && whitespaceStart > 0 && whitespaceStart != lineStart) d[w++] = ' ';
-          whitespaceStart = -1;
-          if (c == '\n') lineStart = in + 1;
-          d[w++] = c;
-        }
-        ++in;
-      }
+      for (char c : t) rules.Feed(c, in++, d, w);
     }
     sb.resize(w);
   }
@@ -2137,21 +2135,12 @@ struct InkStory::Impl {
     return out;
   }
 
-  // Most operations in stories are on ints and bools, which CallNative would turn into
-  // ints anyway: those are worked out on the evaluation stack itself. False (nothing
-  // done) for any other operands and for what can fail, which CallNative reports.
-  bool IntNativeInPlace(const NativeNode* fn) {
-    auto& stack = state->evalStack;
-    const size_t n = static_cast<size_t>(fn->args);
-    if (n < 1 || n > 2 || stack.size() < n) return false;
-    Value& x = stack[stack.size() - n];
-    const Value& y = stack.back();
-    auto intLike = [](const Value& v) { return v.type == VT::Int || v.type == VT::Bool; };
-    if (!intLike(x) || !intLike(y)) return false;
-    const int64_t a = x.i, b = n == 2 ? y.i : 0;
+  // `op` on ints (bools taken as ints), for the operations whose result is an int or a
+  // bool and that cannot fail; false for the others (and for dividing by zero).
+  static bool IntOperation(Op op, int64_t a, int64_t b, int* result, bool* isBool) {
     int64_t r;
-    bool isBool = false;
-    switch (fn->op) {
+    bool boolean = false;
+    switch (op) {
       case Op::Add: r = Wrap(a + b); break;
       case Op::Subtract: r = Wrap(a - b); break;
       case Op::Multiply: r = Wrap(a * b); break;
@@ -2164,24 +2153,44 @@ struct InkStory::Impl {
         r = Wrap(a % b);
         break;
       case Op::Negate: r = Wrap(-a); break;
-      case Op::Equal: r = a == b, isBool = true; break;
-      case Op::Greater: r = a > b, isBool = true; break;
-      case Op::Less: r = a < b, isBool = true; break;
-      case Op::GreaterEq: r = a >= b, isBool = true; break;
-      case Op::LessEq: r = a <= b, isBool = true; break;
-      case Op::NotEqual: r = a != b, isBool = true; break;
-      case Op::Not: r = a == 0, isBool = true; break;
-      case Op::And: r = a != 0 && b != 0, isBool = true; break;
-      case Op::Or: r = a != 0 || b != 0, isBool = true; break;
+      case Op::Equal: r = a == b, boolean = true; break;
+      case Op::Greater: r = a > b, boolean = true; break;
+      case Op::Less: r = a < b, boolean = true; break;
+      case Op::GreaterEq: r = a >= b, boolean = true; break;
+      case Op::LessEq: r = a <= b, boolean = true; break;
+      case Op::NotEqual: r = a != b, boolean = true; break;
+      case Op::Not: r = a == 0, boolean = true; break;
+      case Op::And: r = a != 0 && b != 0, boolean = true; break;
+      case Op::Or: r = a != 0 || b != 0, boolean = true; break;
       case Op::Min: r = std::min(a, b); break;
       case Op::Max: r = std::max(a, b); break;
+      case Op::Floor:
+      case Op::Ceiling:
+      case Op::Int: r = a; break;
       default: return false;
     }
-    if (n == 1 && (fn->op != Op::Negate && fn->op != Op::Not)) return false;
-    if (n == 2 && (fn->op == Op::Negate || fn->op == Op::Not)) return false;
+    *result = static_cast<int>(r);
+    *isBool = boolean;
+    return true;
+  }
+
+  // Most operations in stories are on ints and bools, which CallNative would turn into
+  // ints anyway: those are worked out on the evaluation stack itself. False (nothing
+  // done) for any other operands and for what can fail, which CallNative reports.
+  bool IntNativeInPlace(const NativeNode* fn) {
+    auto& stack = state->evalStack;
+    const size_t n = static_cast<size_t>(fn->args);
+    if (n < 1 || n > 2 || stack.size() < n) return false;
+    Value& x = stack[stack.size() - n];
+    const Value& y = stack.back();
+    auto intLike = [](const Value& v) { return v.type == VT::Int || v.type == VT::Bool; };
+    if (!intLike(x) || !intLike(y)) return false;
+    int result;
+    bool isBool;
+    if (!IntOperation(fn->op, x.i, n == 2 ? y.i : 0, &result, &isBool)) return false;
     if (n == 2) stack.pop_back();
     x.type = isBool ? VT::Bool : VT::Int;
-    x.i = static_cast<int>(r);
+    x.i = result;
     return true;
   }
 
@@ -2206,32 +2215,13 @@ struct InkStory::Impl {
     switch (valType) {
       case VT::Int: {
         int64_t a = x.i, b = n == 2 ? y.i : 0;
+        int result;
+        bool isBool;
+        if (IntOperation(fn->op, a, b, &result, &isBool)) return isBool ? Value::Bool(result != 0) : Value::Int(result);
         switch (fn->op) {
-          case Op::Add: return Value::Int(Wrap(a + b));
-          case Op::Subtract: return Value::Int(Wrap(a - b));
-          case Op::Multiply: return Value::Int(Wrap(a * b));
           case Op::Divide:
-            if (b == 0) Error("Divide by zero");
-            return Value::Int(Wrap(a / b));
-          case Op::Mod:
-            if (b == 0) Error("Divide by zero");
-            return Value::Int(Wrap(a % b));
-          case Op::Negate: return Value::Int(Wrap(-a));
-          case Op::Equal: return Value::Bool(a == b);
-          case Op::Greater: return Value::Bool(a > b);
-          case Op::Less: return Value::Bool(a < b);
-          case Op::GreaterEq: return Value::Bool(a >= b);
-          case Op::LessEq: return Value::Bool(a <= b);
-          case Op::NotEqual: return Value::Bool(a != b);
-          case Op::Not: return Value::Bool(a == 0);
-          case Op::And: return Value::Bool(a != 0 && b != 0);
-          case Op::Or: return Value::Bool(a != 0 || b != 0);
-          case Op::Min: return Value::Int(static_cast<int>(std::min(a, b)));
-          case Op::Max: return Value::Int(static_cast<int>(std::max(a, b)));
+          case Op::Mod: Error("Divide by zero");
           case Op::Pow: return Value::Float(static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b))));
-          case Op::Floor:
-          case Op::Ceiling:
-          case Op::Int: return Value::Int(static_cast<int>(a));
           case Op::Float: return Value::Float(static_cast<float>(a));
           default: CannotPerform(fn, valType);
         }
