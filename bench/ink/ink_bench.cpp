@@ -178,7 +178,7 @@ double LoadOnce(const std::string& text, InkStory* into) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int loads = 5, plays = 10, knots = 300;  // turns of loads and of playthroughs
+  int loads = 5, plays = 20, knots = 300;  // turns of loads and of playthroughs
   bool oursOnly = false;  // --ours-only: skip inkjs (profiling)
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
