@@ -8,4 +8,5 @@ void RegisterFoundationMotionTypes(TypeRegistry& r) {
   r.Add<NavMeshAgentEasingListener>("NavMeshAgentEasingListener");
   r.Add<SecondOrderDynamicsObject>("SecondOrderDynamicsObject");
   r.Add<SecondOrderDynamicsObject2D>("SecondOrderDynamicsObject2D");
+  r.Add<ToggleRectTransformScale>("ToggleRectTransformScale");
 }

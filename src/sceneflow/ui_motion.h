@@ -1,7 +1,7 @@
 #pragma once
-// Components that move, pop or lay out interface elements: the eased show-and-hide
-// widget, queued eased moves, an attention hop, a vertical stacking layout, and a
-// few one-line scene hooks.
+// Components that move, pop or lay out interface elements: queued eased moves, an
+// attention hop, a vertical stacking layout, and a few one-line scene hooks. The
+// eased show-and-hide widget they sit beside is foundation/toggle_rect_transform_scale.h.
 
 #include <functional>
 #include <string>
@@ -9,65 +9,9 @@
 
 #include "foundation/easing.h"
 #include "foundation/game_events.h"
+#include "foundation/toggle_rect_transform_scale.h"
 #include "platform/content/content.h"
 #include "platform/ui/ui.h"
-
-// Shows an element by growing its scale from 0 to 1 and hides it by shrinking it
-// back to 0, each with its own curve, an optional delay (real time) and callback.
-class ToggleRectTransformScale : public Component {
- public:
-  Ref<SceneObject> _interfaceObject;   // activated when showing starts, deactivated when hiding ends
-  Ref<RectTransform> _rectTransform;   // whose local scale is animated (default: this object's)
-  Easing::Ease _easeOnShow = Easing::Ease::easeOutBack;
-  Easing::Ease _easeOnHide = Easing::Ease::easeInBack;
-  float _animationLength = 0.5f;       // seconds of either animation
-
-  template <class B>
-  static void Describe(B& t) {
-    t.Field("_interfaceObject", &ToggleRectTransformScale::_interfaceObject);
-    t.Field("_rectTransform", &ToggleRectTransformScale::_rectTransform);
-    t.Field("_easeOnShow", &ToggleRectTransformScale::_easeOnShow);
-    t.Field("_easeOnHide", &ToggleRectTransformScale::_easeOnHide);
-    t.Field("_animationLength", &ToggleRectTransformScale::_animationLength);
-    t.Operation("Show", ValueKind::None, [](ToggleRectTransformScale& c, const Value&) { c.Show(); });
-    t.Operation("ShowDelayed", ValueKind::Float,
-                [](ToggleRectTransformScale& c, const Value& v) { c.Show(ValueAs<float>(v)); });
-    t.Operation("Hide", ValueKind::None, [](ToggleRectTransformScale& c, const Value&) { c.Hide(); });
-    t.Operation("HideDelayed", ValueKind::Float,
-                [](ToggleRectTransformScale& c, const Value& v) { c.Hide(ValueAs<float>(v)); });
-    t.Operation("ToggleVisibility", &ToggleRectTransformScale::ToggleVisibility);
-    t.Operation("ShowComplete", &ToggleRectTransformScale::ShowComplete);
-    t.Operation("HideComplete", &ToggleRectTransformScale::HideComplete);
-  }
-
-  void Awake() override;
-
-  bool IsAnimating() const { return _animationRoutine.IsRunning(); }
-  // Runs the set-up if it has not run (from scale 0); ignored while any animation
-  // runs; otherwise activates the interface object and shows it.
-  void Show() { Show(0.0f); }
-  void Show(float delay);
-  // Restarts as a showing animation with a callback; no set-up, no activation.
-  void Show(float delay, std::function<void()> callback);
-  // Ignored unless this object is active in the hierarchy; restarts as hiding.
-  void Hide() { Hide(0.0f); }
-  void Hide(float delay) { Hide(delay, nullptr); }
-  void Hide(float delay, std::function<void()> callback);
-  void ToggleVisibility();
-  void ShowComplete();
-  void HideComplete();
-  float GetAnimationLength() const { return _animationLength; }
-
- protected:
-  void SetUp();
-  Routine LerpAnimation(bool show, float delay, std::function<void()> callback);
-  Transform& Animated() const;
-
-  Easing::Function _easeShow, _easeHide;
-  float _timeInverted = -1;
-  RoutineHandle _animationRoutine;
-  bool _initialized = false;
-};
 
 // One step of a MoveTransform queue, on its own scene object.
 class MoveTransformData : public Component {
