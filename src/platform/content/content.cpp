@@ -69,6 +69,29 @@ void LoadContext::Error(const std::string& message) {
   Log::Error(Where() + ": " + message);
 }
 
+void LoadContext::Warning(const std::string& message) {
+  ++warnings_;
+  Log::Warning(Where() + ": " + message);
+}
+
+void ContentCheck::Error(const std::string& field, const std::string& message) {
+  context_.SetField(field);
+  context_.Error(message);
+  context_.SetField("");
+}
+
+void ContentCheck::Warning(const std::string& field, const std::string& message) {
+  context_.SetField(field);
+  context_.Warning(message);
+  context_.SetField("");
+}
+
+void RunContentChecks(const TypeInfo& info, void* self, SceneObject* owner, LoadContext& ctx) {
+  if (info.checks.empty()) return;
+  ContentCheck check(ctx, owner);
+  for (auto& fn : info.checks) fn(self, check);
+}
+
 SceneObject* LoadContext::FindId(const std::string& id) const {
   auto it = ids_.find(id);
   return it == ids_.end() ? nullptr : it->second;
@@ -195,6 +218,7 @@ DataAsset* Content::LoadAssetRaw(const std::string& path, LoadContext* referrer)
       ctx.SetField("");
     }
   }
+  RunContentChecks(*t, t->toSelf(asset), nullptr, ctx);
   return asset;
 }
 
@@ -228,6 +252,7 @@ std::vector<SceneObject*> Content::LoadObjects(const ContentValue& rootValue, Lo
   };
   std::vector<Pending> pending;
   std::vector<std::pair<SceneObject*, std::string>> parents;
+  std::vector<std::string> createdWhere;  // beside `created`: how messages name each object
   created.reserve(objects.size());
 
   engine_.BeginLoad();
@@ -251,6 +276,7 @@ std::vector<SceneObject*> Content::LoadObjects(const ContentValue& rootValue, Lo
     ctx.SetObject(where);
     SceneObject* so = engine_.CreateObject(name.empty() ? "Object" : name, scene, nullptr);
     created.push_back(so);
+    createdWhere.push_back(where);
     if (!id.empty()) {
       if (ctx.FindId(id)) ctx.Error("duplicate id '" + id + "'");
       else ctx.AddId(id, so);
@@ -394,6 +420,17 @@ std::vector<SceneObject*> Content::LoadObjects(const ContentValue& rootValue, Lo
         continue;
       }
       info->read(self, Wrap(f.value), ctx);
+    }
+  }
+  // Whole-object rules, now that every field, reference and parent of the file is in place.
+  for (size_t k = 0; k < created.size(); ++k) {
+    ctx.SetObject(createdWhere[k]);
+    for (auto& c : created[k]->Components()) {
+      const TypeInfo* t = registry_.TypeOf(*c);
+      if (!t || t->checks.empty()) continue;
+      ctx.SetComponent(t->name);
+      ctx.SetField("");
+      RunContentChecks(*t, t->toSelf(c.get()), created[k], ctx);
     }
   }
   ctx.SetObject("");
@@ -574,6 +611,8 @@ Scene* Content::LoadSceneNow(int buildIndex) {
   for (auto& o : engine_.Objects())
     if (o->GetScene() == scene) objs.push_back(o.get());
   engine_.ActivateLoaded(objs);
+  if (Log::Tracing())
+    Log::Trace("Scene loaded: " + scene->Path() + " (build index " + std::to_string(buildIndex) + ")");
   OnSceneLoaded.Raise(*scene);
   return scene;
 }

@@ -19,6 +19,26 @@
 //
 // A derived type's Describe calls its base's Describe first. Plain structs with a
 // Describe can be field types too (read from a JSON object).
+//
+// Content checks: rules no single field can state (a list as long as another, a
+// sibling component that must be there, a value that must be whole) are a const
+// member taking a ContentCheck, declared in Describe:
+//
+//     void CheckContent(ContentCheck& check) const {
+//       if (!_target) check.Error("_target", "is not set; the fade drives nothing");
+//       if (_duration <= 0) check.Warning("_duration", "is not positive; the fade ends at once");
+//     }
+//     ... t.Check(&Fader::CheckContent);
+//
+// A component's checks run once all objects of its scene or template are read
+// (fields set, references and parents resolved) and before any Awake, at every
+// load and in --check-content; a data asset's run once its fields are read. They
+// see the loaded state, so a field left at its default is checked too. Errors
+// count as content errors ("file: object 'id': Type: field '_target': is not
+// set; ..."); warnings print in the same form and leave the exit status of
+// --check-content at 0. A check only reports: it never changes the object, and
+// the run-time code still copes with what it reports (log once, harmless default).
+// A derived type inherits its base's checks through the base's Describe.
 
 #include <functional>
 #include <map>
@@ -84,7 +104,10 @@ class LoadContext {
   void SetField(std::string field) { field_ = std::move(field); }
   // Logs "file: object 'x': Type: field '_f': message" as an error and counts it.
   void Error(const std::string& message);
+  // The same as a warning: printed, counted apart, never failing a check.
+  void Warning(const std::string& message);
   int Errors() const { return errors_; }
+  int Warnings() const { return warnings_; }
   std::string Where() const;
 
   // "@id" (the scene object), "@id/Type" (its first component of that registered type)
@@ -98,7 +121,25 @@ class LoadContext {
   Content& content_;
   std::string file_, object_, component_, field_;
   std::unordered_map<std::string, SceneObject*> ids_;
-  int errors_ = 0;
+  int errors_ = 0, warnings_ = 0;
+};
+
+// What a type's content check reports through: errors and warnings about one
+// field of the object just read, in the load's "file: object 'id': Type: field"
+// form. See the top of this header for how a type declares its check.
+class ContentCheck {
+ public:
+  ContentCheck(LoadContext& context, SceneObject* owner) : context_(context), owner_(owner) {}
+  // The checked component's object; null when a data asset is checked.
+  SceneObject* Owner() const { return owner_; }
+  LoadContext& Context() { return context_; }
+  // `field` is the configured field at fault ("" for the object as a whole).
+  void Error(const std::string& field, const std::string& message);
+  void Warning(const std::string& field, const std::string& message);
+
+ private:
+  LoadContext& context_;
+  SceneObject* owner_;
 };
 
 // ---------------------------------------------------------------------------
@@ -244,6 +285,7 @@ struct TypeInfo {
   std::function<void*(Object*)> toSelf;            // Object* to the described type's this
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  std::vector<std::function<void(void* self, ContentCheck&)>> checks;  // base's first
   const FieldInfo* FindField(std::string_view n) const;
   const OperationInfo* FindOperation(std::string_view n) const;
 };
@@ -327,6 +369,14 @@ class TypeBuilder {
                                              }});
     return *this;
   }
+  // A content check over the whole object (see the top of this header).
+  template <class C>
+  TypeBuilder& Check(void (C::*fn)(ContentCheck&) const) {
+    info_.checks.push_back([fn](void* self, ContentCheck& check) {
+      (static_cast<const C*>(static_cast<T*>(self))->*fn)(check);
+    });
+    return *this;
+  }
   // An operation implemented by a free function or lambda taking the object.
   TypeBuilder& Operation(const char* name, ValueKind arg, std::function<void(T&, const Value&)> fn) {
     info_.operations.push_back(
@@ -382,6 +432,9 @@ class TypeRegistry {
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
   std::unordered_map<std::type_index, TypeInfo*> byType_;
 };
+
+// Runs the content checks of `info` on `self` (a component of `owner`, or an asset).
+void RunContentChecks(const TypeInfo& info, void* self, SceneObject* owner, LoadContext& ctx);
 
 // Plain structs with a Describe are read field by field from a JSON object.
 bool ReadDescribedFields(const TypeInfo& info, void* self, const ContentValue& v, LoadContext& ctx);

@@ -155,7 +155,9 @@ TEST_F(ContentTest, SceneLoaderLoadsByBuildIndexOnALaterFrameAndKeepsPersistentO
   std::vector<std::string> events;
   auto s1 = GetContent().OnSceneLoaded.Subscribe([&](Scene& s) { events.push_back("loaded " + s.Path()); });
   auto s2 = GetContent().OnSceneUnloaded.Subscribe([&](Scene& s) { events.push_back("unloaded " + s.Path()); });
+  Log::SetTracing(true);
   ASSERT_NE(GetContent().LoadSceneNow(0), nullptr);
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Scene loaded: scenes/a.json (build index 0)"), 1) << Logs().Text();
   EXPECT_EQ(GetContent().ActiveBuildIndex(), 0);
   SceneObject* keep = SceneObject::Create("keeper");
   Object::DontDestroyOnLoad(keep);
@@ -186,6 +188,121 @@ TEST_F(ContentTest, InvokeCallsTheComponentsOwnOperationAfterScaledSeconds) {
   StepSeconds(0.2f);
   EXPECT_EQ(Journal(), (std::vector<std::string>{"inv:Ping"}));
   EXPECT_EQ(Logs().Count(LogLevel::Error, "Invoke: 'inv' has no operation 'NoSuchOperation'"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A component whose rules span fields and objects: a partner that must carry a
+// Probe (possibly defined later in the file), and a step that should be whole.
+class Paired : public Component {
+ public:
+  Ref<SceneObject> _partner;
+  float _step = 1;
+  void Awake() override { Journal().push_back(Owner().Name() + ":Awake"); }
+  void CheckContent(ContentCheck& check) const {
+    Journal().push_back(check.Owner()->Name() + ":Check");
+    if (!_partner) check.Error("_partner", "is not set");
+    else if (!_partner->GetComponent<Probe>()) check.Error("_partner", "has no Probe");
+    if (_step != static_cast<int>(_step)) check.Warning("_step", "is not a whole number");
+  }
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_partner", &Paired::_partner);
+    t.Field("_step", &Paired::_step);
+    t.Check(&Paired::CheckContent);
+  }
+};
+
+// A derived type keeps its base's rules and adds its own.
+class StrictPaired : public Paired {
+ public:
+  void CheckStrict(ContentCheck& check) const {
+    if (_step <= 0) check.Error("_step", "must be positive");
+  }
+  template <class B>
+  static void Describe(B& t) {
+    Paired::Describe(t);
+    t.Check(&StrictPaired::CheckStrict);
+  }
+};
+
+class CheckedSettings : public DataAsset {
+ public:
+  std::vector<int> _a, _b;
+  void CheckContent(ContentCheck& check) const {
+    if (_a.size() != _b.size()) check.Error("_b", "has " + std::to_string(_b.size()) + " entries, _a " +
+                                                      std::to_string(_a.size()));
+  }
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_a", &CheckedSettings::_a);
+    t.Field("_b", &CheckedSettings::_b);
+    t.Check(&CheckedSettings::CheckContent);
+  }
+};
+
+class ContentCheckTest : public ContentTest {
+ protected:
+  void SetUp() override {
+    Registry().Add<Paired>("Paired");
+    Registry().Add<StrictPaired>("StrictPaired");
+    Registry().Add<CheckedSettings>("CheckedSettings");
+    ContentTest::SetUp();
+  }
+};
+
+TEST_F(ContentCheckTest, ChecksSeeTheWholeFileBeforeAnyAwakeAndReportInTheLoadForm) {
+  struct Case {
+    const char* name;
+    const char* component;
+    int errors, warnings;
+    const char* message;  // the one line expected, or "" for none
+  };
+  const Case cases[] = {
+      {"partner defined later", R"({"type": "Paired", "fields": {"_partner": "@p"}})", 0, 0, ""},
+      {"partner unset", R"({"type": "Paired"})", 1, 0, "scene.json: object 'x': Paired: field '_partner': is not set"},
+      {"partner without a probe", R"({"type": "Paired", "fields": {"_partner": "@x"}})", 1, 0,
+       "scene.json: object 'x': Paired: field '_partner': has no Probe"},
+      {"fractional step warns only", R"({"type": "Paired", "fields": {"_partner": "@p", "_step": 1.5}})", 0, 1,
+       "scene.json: object 'x': Paired: field '_step': is not a whole number"},
+      {"derived keeps the base's rules", R"({"type": "StrictPaired", "fields": {"_step": -1}})", 2, 0,
+       "scene.json: object 'x': StrictPaired: field '_step': must be positive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Logs().Clear();
+    Journal().clear();
+    std::string scene = std::string(R"({"objects": [{"id": "x", "components": [)") + c.component +
+                        R"(]}, {"id": "p", "components": [{"type": "Probe"}]}]})";
+    int errors = 0;
+    Scene* s = GetContent().LoadSceneText(scene, "scene.json", -1, &errors);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(errors, c.errors) << Logs().Text();
+    EXPECT_EQ(Logs().Errors(), c.errors) << Logs().Text();
+    EXPECT_EQ(Logs().Warnings(), c.warnings) << Logs().Text();
+    if (*c.message) {
+      EXPECT_EQ(Logs().Count(c.message), 1) << Logs().Text();
+    }
+    ASSERT_GE(Journal().size(), 2u);
+    EXPECT_EQ(Journal()[0], "x:Check");
+    EXPECT_EQ(Journal()[1], "x:Awake");
+    GetEngine().UnloadScene(*s);
+  }
+}
+
+TEST_F(ContentCheckTest, TemplatesAndDataAssetsAreCheckedToo) {
+  GetContent().AddTemplateText("templates/paired.json", R"({"objects": [{"id": "t", "components": [{"type": "Paired"}]}]})");
+  EXPECT_NE(GetContent().Instantiate(TemplateRef{"templates/paired.json"}, Vector3{}), nullptr);
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "templates/paired.json: object 't': Paired: field '_partner': is not set"), 1)
+      << Logs().Text();
+
+  auto* a = GetContent().LoadAsset<CheckedSettings>("assets/checked_settings.json");
+  ASSERT_NE(a, nullptr);  // a checked asset still loads: the check only reports
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "assets/checked_settings.json: CheckedSettings: field '_b': has 1 entries, _a 2"),
+            1)
+      << Logs().Text();
 }
 
 }  // namespace
