@@ -21,6 +21,7 @@ struct AppOptions {
   std::string contentRoot = "content";  // --content
   bool checkContent = false;      // --check-content: load everything, report errors, exit
   uint64_t seed = 1;              // --seed: random numbers
+  bool trace = false;             // --trace: also log the trace lines (events, loads, knots, solves, swaps)
   // Options a module added (see kModuleOptions in main.cpp), by name without "--".
   std::map<std::string, std::string> extra;
   bool Has(const std::string& name) const { return extra.count(name) > 0; }

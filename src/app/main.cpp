@@ -26,7 +26,7 @@ const ModuleOption kModuleOptions[] = {
 void Usage() {
   std::cout << "usage: pondwander [--headless] [--frames N] [--fixed-dt S] [--input FILE] [--data-dir DIR]\n"
                "                  [--log FILE] [--screenshot FRAME:FILE.png] [--content DIR] [--seed N]\n"
-               "                  [--check-content]\n";
+               "                  [--check-content] [--trace]\n";
   for (const ModuleOption& m : kModuleOptions)
     std::cout << "  --" << m.name << (m.takesValue ? " VALUE" : "") << ": " << m.help << "\n";
 }
@@ -47,6 +47,8 @@ bool Parse(int argc, char** argv, AppOptions& o) {
       o.headless = true;
     } else if (a == "--check-content") {
       o.checkContent = true;
+    } else if (a == "--trace") {
+      o.trace = true;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       o.frames = std::atoi(v.c_str());
@@ -101,6 +103,10 @@ int main(int argc, char** argv) {
   if (!options.logFile.empty() && !Log::SetFile(options.logFile)) {
     std::cerr << "pondwander: cannot write the log file " << options.logFile << "\n";
     return 2;
+  }
+  if (options.trace) {
+    Log::SetTracing(true);
+    Log::SetConsoleLevel(LogLevel::Trace);
   }
   if (options.headless) {
     // No display and no sound card: SDL's headless drivers, unless the caller chose others.

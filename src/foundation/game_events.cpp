@@ -12,9 +12,12 @@ void RemoveOne(std::vector<L*>& list, L* l) {
   auto it = std::find(list.begin(), list.end(), l);
   if (it != list.end()) list.erase(it);
 }
+// A channel is named by its path, or by its name when made in code.
+std::string ChannelName(const DataAsset& a) { return a.Path().empty() ? a.Name() : a.Path(); }
 }  // namespace
 
 void GameEvent::Raise() {
+  if (Log::Tracing()) Log::Trace("Game event raised: " + ChannelName(*this));
   // Walk from the end with the count read once: a listener leaving in its own
   // response leaves the positions below it untouched, one joining lands behind the walk.
   size_t n = listeners.size();
@@ -27,6 +30,7 @@ void GameEvent::RegisterListener(GameEventListener* l) { AddOnce(listeners, l); 
 void GameEvent::UnregisterListener(GameEventListener* l) { RemoveOne(listeners, l); }
 
 void IntGameEvent::Raise(int value) {
+  if (Log::Tracing()) Log::Trace("Game event raised: " + ChannelName(*this) + " (" + std::to_string(value) + ")");
   size_t n = listeners.size();
   for (size_t i = n; i-- > 0;) {
     if (i >= listeners.size()) continue;

@@ -103,6 +103,21 @@ TEST_F(GameEvents, DelayedListenerAnswersAfterScaledSecondsEachRaise) {
   EXPECT_EQ(Answers().size(), 2u);
 }
 
+TEST_F(GameEvents, RaisesAreTracedByAssetPathOnlyWhileTracing) {
+  channel = GetContent().LoadAsset<GameEvent>("assets/events/ping.json");
+  ints = GetContent().LoadAsset<IntGameEvent>("assets/events/number.json");
+  ASSERT_TRUE(channel && ints);
+  channel->Raise();
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, ""), 0);
+  Log::SetTracing(true);
+  channel->Raise();
+  ints->Raise(4);
+  GetContent().CreateAsset<GameEvent>("made_in_code")->Raise();
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Game event raised: assets/events/ping.json"), 1) << Logs().Text();
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Game event raised: assets/events/number.json (4)"), 1) << Logs().Text();
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Game event raised: made_in_code"), 1) << Logs().Text();
+}
+
 TEST_F(GameEvents, IntListenerMask) {
   ints = GetContent().LoadAsset<IntGameEvent>("assets/events/number.json");
   ASSERT_NE(ints, nullptr);

@@ -14,6 +14,7 @@ void GameTest::SetUp() {
 }
 
 void GameTest::TearDown() {
+  Log::SetTracing(false);  // a test that traced leaves the next one quiet
   content_.reset();
   engine_.reset();
   log_.reset();

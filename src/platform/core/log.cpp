@@ -12,6 +12,7 @@ struct LogState {
   std::vector<LogCapture*> captures;
   int errors = 0;
 };
+bool s_tracing = false;
 LogState& State() {
   static LogState s;
   return s;
@@ -20,6 +21,7 @@ LogState& State() {
 
 const char* Log::Prefix(LogLevel level) {
   switch (level) {
+    case LogLevel::Trace: return "T: ";
     case LogLevel::Info: return "I: ";
     case LogLevel::Warning: return "W: ";
     default: return "E: ";
@@ -49,6 +51,9 @@ bool Log::SetFile(const std::string& path) {
   s.file.open(path, std::ios::out | std::ios::trunc);
   return s.file.is_open();
 }
+
+void Log::SetTracing(bool on) { s_tracing = on; }
+bool Log::Tracing() { return s_tracing; }
 
 int Log::ErrorCount() { return State().errors; }
 

@@ -1,6 +1,11 @@
 #pragma once
-// The engine log: information, warning and error lines, to stderr and an
+// The engine log: trace, information, warning and error lines, to stderr and an
 // optional file, with captures that tests install to read what was logged.
+//
+// Trace lines are the proof lines of a run (`pondwander --trace`): one per
+// game-event raise, scene load, knot started and finished, section solved and
+// stage swap. They are written only while tracing is on; build their text behind
+// `if (Log::Tracing())` so a run without --trace pays nothing for them.
 
 #include <cstdio>
 #include <functional>
@@ -8,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
+enum class LogLevel { Trace = -1, Info = 0, Warning = 1, Error = 2 };
 
 struct LogLine {
   LogLevel level;
@@ -17,6 +22,10 @@ struct LogLine {
 
 class Log {
  public:
+  // Dropped unless Tracing().
+  static void Trace(std::string_view text) {
+    if (Tracing()) Write(LogLevel::Trace, text);
+  }
   static void Info(std::string_view text) { Write(LogLevel::Info, text); }
   static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
   static void Error(std::string_view text) { Write(LogLevel::Error, text); }
@@ -26,7 +35,10 @@ class Log {
   static void SetConsoleLevel(LogLevel level);
   // Also write every line to this file (truncated on open); empty path closes it.
   static bool SetFile(const std::string& path);
-  // Prefix of each line, "I: ", "W: " or "E: ".
+  // Trace lines are written (to every output whose level admits them) only while on.
+  static void SetTracing(bool on);
+  static bool Tracing();
+  // Prefix of each line, "T: ", "I: ", "W: " or "E: ".
   static const char* Prefix(LogLevel level);
   static int ErrorCount();
 };
