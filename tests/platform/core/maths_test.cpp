@@ -27,6 +27,26 @@ TEST(MathsTest, EulerRoundTripsAndRotatesCounterClockwise) {
   EXPECT_NEAR(r.y, 1, 1e-6);
 }
 
+TEST(MathsTest, QuaternionLerpBlendsTheShortWayAndOnlyTheUnclampedOneOvershoots) {
+  Quaternion a = Quaternion::Euler(0, 0, 10), b = Quaternion::Euler(0, 0, 50);
+  Quaternion flipped{-b.x, -b.y, -b.z, -b.w};  // the same rotation from the other hemisphere
+  struct Case { const char* name; Quaternion to; float t, clampedZ, unclampedZ; };
+  const Case cases[] = {
+      {"start", b, 0, 10, 10},         {"middle", b, 0.5f, 30, 30},  {"end", b, 1, 50, 50},
+      {"past the end", b, 1.5f, 50, 68.85f}, {"before the start", b, -0.5f, 10, 351.15f},
+      {"other hemisphere", flipped, 0.5f, 30, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Quaternion l = Quaternion::Lerp(a, c.to, c.t), u = Quaternion::LerpUnclamped(a, c.to, c.t);
+    EXPECT_NEAR(l.x * l.x + l.y * l.y + l.z * l.z + l.w * l.w, 1, 1e-5);
+    EXPECT_NEAR(u.x * u.x + u.y * u.y + u.z * u.z + u.w * u.w, 1, 1e-5);
+    // A normalised blend is not uniform in angle: past the ends it falls short of 70 and 350 degrees.
+    EXPECT_NEAR(l.EulerAngles().z, c.clampedZ, 0.05);
+    EXPECT_NEAR(u.EulerAngles().z, c.unclampedZ, 0.05);
+  }
+}
+
 TEST(MathsTest, SmoothDampConvergesWithoutOvershoot) {
   float v = 0, x = 0;
   float maxSeen = 0;

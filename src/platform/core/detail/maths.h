@@ -75,6 +75,11 @@ struct Quaternion {
   // Rotation whose forward (+z) looks along `forward` with `up` as near +y as possible.
   static Quaternion LookRotation(Vector3 forward, Vector3 up = {0, 1, 0});
   static Quaternion Slerp(Quaternion a, Quaternion b, float t);
+  // Normalised linear blend along the shorter way round (b's sign flipped when
+  // a and b lie in opposite hemispheres); t clamped to [0, 1].
+  static Quaternion Lerp(Quaternion a, Quaternion b, float t);
+  // The same with t unclamped: beyond [0, 1] the blend overshoots past a or b.
+  static Quaternion LerpUnclamped(Quaternion a, Quaternion b, float t);
   static float Angle(Quaternion a, Quaternion b);  // degrees between two rotations
   Quaternion Inverse() const { return {-x, -y, -z, w}; }  // unit quaternions only
   Quaternion Normalized() const;
