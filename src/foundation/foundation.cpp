@@ -5,6 +5,7 @@ void RegisterFoundationTypes(TypeRegistry& r) {
   r.Add<ActivePlayer>("ActivePlayer");
   r.Add<GameEvent>("GameEvent");
   r.Add<IntGameEvent>("IntGameEvent");
+  r.Add<InputData>("InputData");
   r.Add<GameEventListener>("GameEventListener");
   r.Add<GameEventCounter>("GameEventCounter");
   r.Add<GameEventListenerDelayed>("GameEventListenerDelayed");

@@ -1,8 +1,10 @@
 #pragma once
-// The foundation: service lookup, game event channels, easing curves, world facts.
+// The foundation: service lookup, game event channels, easing curves, world facts,
+// the shared pointer state.
 
 #include "foundation/easing.h"
 #include "foundation/game_events.h"
+#include "foundation/input_data.h"
 #include "foundation/singleton.h"
 #include "foundation/world_facts.h"
 

@@ -214,7 +214,6 @@ void TouchBootstrapper::OnDisable() {
 // ---------------------------------------------------------------------------
 
 void RegisterInputTypes(TypeRegistry& r) {
-  r.Add<InputData>("InputData");
   r.Add<InputHandler>("InputHandler");
   r.Add<InputState>("InputState");
   r.Add<InputDeviceHandler>("InputDeviceHandler");
