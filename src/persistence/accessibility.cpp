@@ -55,10 +55,13 @@ void AccessibilitySettingsHandler::DeserializeData() {
     return;
   }
   std::optional<AccessibilityData> loaded;
+  loadFailed_ = false;
   try {
     loaded = _dataService->LoadData<AccessibilityData>(FilePath, _encryptionEnabled);
   } catch (const std::exception&) {
-    // Logged by the store; the player starts from the defaults.
+    // Logged by the store; the player starts from the defaults. One bad member fails
+    // the whole file, so the first write keeps it aside for the other values' sake.
+    loadFailed_ = true;
   }
   settings->SetData(loaded ? *loaded : AccessibilityData{});
   _initialized = true;
@@ -70,7 +73,8 @@ void AccessibilitySettingsHandler::SerializeData() {
   if (!_initialized) return;
   AccessibilitySettings* settings = _accessibilitySettings.Get();
   if (!settings) return;
-  if (!_dataService->SaveData<AccessibilityData>(FilePath, settings->GetData(), _encryptionEnabled))
+  if (!_dataService->SaveDataKeepingUnreadable<AccessibilityData>(FilePath, settings->GetData(), _encryptionEnabled,
+                                                                  loadFailed_))
     Log::Error("Could not save file!");
 }
 

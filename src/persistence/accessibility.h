@@ -120,6 +120,8 @@ class AccessibilitySettingsHandler : public Component {
 
  private:
   Subscription _valueChanged;
+  // The file failed to load: it is kept aside before the first write replaces it.
+  bool loadFailed_ = false;
 };
 
 // Registers the settings handler of its scene object with the service registry.

@@ -81,8 +81,18 @@ std::optional<std::string> JsonDataService::LoadText(const std::string& relative
   }
 }
 
-namespace {
-}  // namespace
+bool JsonDataService::KeepAside(const std::string& relativePath) {
+  const std::string path = FullPath(relativePath);
+  if (!FileExists(path)) return true;
+  const std::string aside = path + UnreadableSuffix;
+  std::string error;
+  if (!RenameFile(path, aside, &error)) {
+    Log::Error("Unable to keep the unreadable file " + path + " aside: " + error);
+    return false;
+  }
+  Log::Warning("Kept the unreadable file " + path + " as " + aside + "; a fresh one takes its place.");
+  return true;
+}
 
 std::string DecodeStoredText(std::string bytes) {
   auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };

@@ -37,6 +37,26 @@ class IDataService {
     return SaveText(relativePath, json, encrypted);
   }
 
+  // Moves the file at `relativePath` aside to that path + UnreadableSuffix, replacing
+  // an older one there, so that a file which failed to load (damaged, or written
+  // under another key or vector) survives the write that replaces it. The new path
+  // is logged. True when nothing is left in the way (also when there was no file);
+  // false, logged, when the file could not be moved.
+  virtual bool KeepAside(const std::string& relativePath) = 0;
+  static constexpr const char* UnreadableSuffix = ".unreadable";
+
+  // SaveData over a file whose last load may have failed: while `loadFailed` is
+  // set the file is first kept aside, and `loadFailed` is cleared once it is out
+  // of the way. False when it could not be moved (nothing is written) or the write failed.
+  template <class T>
+  bool SaveDataKeepingUnreadable(const std::string& relativePath, const T& data, bool encrypted, bool& loadFailed) {
+    if (loadFailed) {
+      if (!KeepAside(relativePath)) return false;
+      loadFailed = false;
+    }
+    return SaveData(relativePath, data, encrypted);
+  }
+
   // Reads the record. No file: a warning and no record. Any other failure is
   // logged ("Failed to load data due to: ...") and thrown on to the caller.
   template <class T>
@@ -76,6 +96,7 @@ class JsonDataService : public IDataService {
 
   // The full path of a relative path: data folder + relative path.
   static std::string FullPath(const std::string& relativePath);
+  bool KeepAside(const std::string& relativePath) override;
 
  protected:
   bool SaveText(const std::string& relativePath, const std::string& json, bool encrypted) override;

@@ -22,10 +22,14 @@ void SaveHandler::MarkDirty() {
 }
 
 SaveData SaveHandler::LoadLocal() {
+  loadFailed_ = false;
   try {
     std::optional<SaveData> loaded = _dataService->LoadData<SaveData>(FilePath, _encryptionEnabled);
     if (loaded) return *loaded;
   } catch (const std::exception& e) {
+    // The fresh record will replace the file at the next write; until then it stays
+    // as it is, and that write keeps it aside (it may be readable under the old key).
+    loadFailed_ = true;
     Log::Error(std::string("<b>Save</b>: local load failed, starting fresh. ") + e.what());
   }
   return SaveData{};
@@ -35,8 +39,8 @@ void SaveHandler::WriteLocal() {
   // Cleared before writing: a failed write waits for the next change.
   _localDirty = false;
   SaveDataAsset* asset = _saveDataAsset.Get();
-  if (!asset) return;
-  if (!_dataService->SaveData<SaveData>(FilePath, asset->Data, _encryptionEnabled))
+  if (!asset || !read_) return;
+  if (!_dataService->SaveDataKeepingUnreadable<SaveData>(FilePath, asset->Data, _encryptionEnabled, loadFailed_))
     Log::Error("<b>Save</b>: could not write local file!");
 }
 
@@ -47,6 +51,7 @@ void SaveHandler::DeserializeData() {
     return;
   }
   SaveData record = LoadLocal();
+  read_ = true;
   asset->SetData(record);
   _factPersistence.reset();
   _factPersistence = std::make_unique<WorldFactPersistence>(asset);
@@ -137,7 +142,7 @@ Future<void> SaveHandler::PushToCloudAsync() {
 }
 
 Task<void> SaveHandler::Push() {
-  if (!_cloudEnabled || !_cloudService || !_cloudService->IsAvailable()) co_return;
+  if (!read_ || !_cloudEnabled || !_cloudService || !_cloudService->IsAvailable()) co_return;
   SaveData* record = Record();
   if (!record) co_return;
   const uint64_t pushedChange = _changeCount;

@@ -84,6 +84,11 @@ class SaveHandler : public Component {
   SaveData* Record() const { return _saveDataAsset ? &_saveDataAsset->Data : nullptr; }
 
   Subscription _dataUpdated;
+  // Nothing is written or pushed before the file was read once: until then the
+  // asset holds no record of the player's, and writing it would replace their save.
+  bool read_ = false;
+  // The last read failed: the file is kept aside before the next write replaces it.
+  bool loadFailed_ = false;
   // One push at a time; the change count tells whether the record changed while it ran.
   std::optional<Future<void>> _pushInFlight;
   uint64_t _changeCount = 0;

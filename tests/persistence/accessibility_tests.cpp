@@ -110,6 +110,37 @@ TEST_F(AccessibilityTest, NothingIsWrittenBeforeTheFileWasRead) {
   EXPECT_NE(ReadFile().find("\"_soundVolume\":0.9"), std::string::npos);
 }
 
+// One wrong-typed member fails the whole file; the defaults written at quit must
+// not take the player's other values with them.
+TEST_F(AccessibilityTest, AFileThatFailedToLoadIsKeptAsideBeforeQuitWritesTheDefaults) {
+  const std::string stored =
+      R"({"_languageOverride":"de","_fullScreen":"yes","_width":800,"_height":600,"_textSizeMultiplier":1.5,)"
+      R"("_dyslecticFont":true,"_speechbubbleAnimation":false,"_contrast":0.4,"_notePuzzleAudioFeedback":true,)"
+      R"("_soundVolume":0.1,"_musicVolume":0.2,"_speechVolume":0.9})";
+  const std::string aside = File() + ".unreadable";
+  ASSERT_TRUE(WriteFileAtomic(aside, "an older unreadable file"));
+  ASSERT_TRUE(WriteFileAtomic(File(), stored));
+  AccessibilitySettingsHandler* h = MakeHandler();
+  Step();
+  EXPECT_EQ(settings_->GetData()._soundVolume, 0.5f) << "the defaults";
+  EXPECT_EQ(ReadFile(), stored) << "the read alone changes nothing";
+
+  GetEngine().Quit();
+  std::string kept;
+  ReadWholeFile(aside, kept);
+  EXPECT_EQ(kept, stored) << "kept byte for byte, replacing the older copy";
+  EXPECT_EQ(Logs().Count(LogLevel::Warning, "Kept the unreadable file " + File() + " as " + aside), 1) << Logs().Text();
+  EXPECT_NE(ReadFile().find("\"_soundVolume\":0.5"), std::string::npos) << "the defaults replace it";
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "Could not save file!"), 0);
+
+  // Only once: the next write replaces the fresh file and leaves the copy alone.
+  h->SetLanguageOverride("fr");
+  ReadWholeFile(aside, kept);
+  EXPECT_EQ(kept, stored);
+  EXPECT_NE(ReadFile().find("\"_languageOverride\":\"fr\""), std::string::npos);
+  EXPECT_EQ(Logs().Count(".unreadable"), 1);
+}
+
 TEST_F(AccessibilityTest, QuitWritesAndClearDataDeletes) {
   AccessibilitySettingsHandler* h = MakeHandler();
   Step();

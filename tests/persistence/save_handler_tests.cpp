@@ -228,6 +228,130 @@ TEST_F(SaveHandlerTest, UnreadableLocalFileStartsFresh) {
   EXPECT_EQ(bytes, "not a ciphertext");  // left alone until the next write
 }
 
+TEST_F(SaveHandlerTest, NothingIsWrittenOrPushedBeforeTheFirstRead) {
+  WriteLocal(Levels({"L1"}));
+  std::string good;
+  ReadWholeFile(LocalFile(), good);
+  SaveHandler* h = MakeHandler();
+  // Start-up before the scene flow asked for the read: the window loses focus, the
+  // application pauses, something touches the asset, a scene change saves.
+  GetEngine().SendApplicationFocus(false);
+  GetEngine().SendApplicationPause(true);
+  asset_->CompleteLevel("early");
+  Step(3);
+  h->SaveScene();
+  StepSeconds(1);
+  std::string bytes;
+  ReadWholeFile(LocalFile(), bytes);
+  EXPECT_EQ(bytes, good) << "the player's save is untouched";
+  EXPECT_EQ(cloud_->saves, 0) << "nothing reaches the cloud either";
+
+  h->_cloudEnabled = false;
+  h->DeserializeData();
+  EXPECT_EQ(LevelIds(asset_->Data), "L1 ");
+  asset_->CompleteLevel("L2");
+  GetEngine().SendApplicationFocus(false);  // now it saves at once
+  EXPECT_EQ(LevelIds(*ReadLocal()), "L1 L2 ");
+}
+
+// A file that fails to load is replaced by a fresh record at the next write, but
+// kept aside first: it may be readable under the key that wrote it.
+TEST_F(SaveHandlerTest, AFileThatFailedToLoadIsKeptAsideOnceBeforeTheFirstWrite) {
+  const std::string otherKey = Base64Encode(std::string(32, 'k'));
+  const std::string otherIv = Base64Encode(std::string(16, 'v'));
+  auto encrypted = [](const std::string& key, const std::string& iv) {
+    std::string plain = ToJson(Levels({"L1"})), cipher, k, v;
+    Base64Decode(key, k);
+    Base64Decode(iv, v);
+    AesCbcEncrypt(k, v, plain, cipher);
+    return cipher;
+  };
+  const std::string good = encrypted(kTestKey, kTestIv);
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // the bytes in the data folder; none: no file
+    bool olderAside;                  // an earlier ".unreadable" is there already
+    bool keptAside;
+    const char* levelsAfterChange;
+  };
+  const Case cases[] = {
+      {"not a ciphertext", std::string("not a ciphertext"), false, true, "L9 "},
+      {"cut short", good.substr(0, good.size() - 5), false, true, "L9 "},
+      {"written under another key", encrypted(otherKey, kTestIv), false, true, "L9 "},
+      {"written under another vector", encrypted(kTestKey, otherIv), false, true, "L9 "},
+      {"plain while encryption is on", ToJson(Levels({"L1"})), false, true, "L9 "},
+      {"replaces an older copy aside", std::string(32, '\x7f'), true, true, "L9 "},
+      {"no file: a fresh start, nothing aside", std::nullopt, false, false, "L9 "},
+      {"readable: written over as usual", good, false, false, "L1 L9 "},
+  };
+  const std::string aside = LocalFile() + ".unreadable";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileIfExists(LocalFile());
+    DeleteFileIfExists(aside);
+    if (c.file) {
+      ASSERT_TRUE(WriteFileAtomic(LocalFile(), *c.file));
+    }
+    if (c.olderAside) {
+      ASSERT_TRUE(WriteFileAtomic(aside, "an older unreadable save"));
+    }
+    asset_->SetData(SaveData{});
+    Logs().Clear();
+    SaveHandler* h = MakeHandler();
+    h->_cloudEnabled = false;
+    h->DeserializeData();
+    Step();
+    std::string bytes;
+    if (c.file) {
+      ReadWholeFile(LocalFile(), bytes);
+      EXPECT_EQ(bytes, *c.file) << "the read alone changes nothing";
+    }
+
+    asset_->CompleteLevel("L9");
+    Step();
+    EXPECT_EQ(FileExists(aside), c.keptAside || c.olderAside);
+    std::string keptBytes;
+    ReadWholeFile(aside, keptBytes);
+    if (c.keptAside) {
+      EXPECT_EQ(keptBytes, *c.file) << "kept byte for byte";
+      EXPECT_EQ(Logs().Count(LogLevel::Warning, "as " + aside), 1) << Logs().Text();
+    } else {
+      EXPECT_EQ(Logs().Count(".unreadable"), 0) << Logs().Text();
+    }
+    std::optional<SaveData> written = ReadLocal();
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(LevelIds(*written), c.levelsAfterChange);
+
+    // Moved once: later writes replace the fresh file and leave the copy alone.
+    asset_->CompleteLevel("L10");
+    Step();
+    std::string keptLater;
+    ReadWholeFile(aside, keptLater);
+    EXPECT_EQ(keptLater, keptBytes);
+    EXPECT_EQ(Logs().Count(".unreadable"), c.keptAside ? 1 : 0);
+    EXPECT_EQ(Logs().Count(LogLevel::Error, "could not write local file"), 0);
+    Object::Destroy(&h->Owner());
+    Step();
+  }
+}
+
+TEST_F(SaveHandlerTest, AnUnreadableFileThatCannotBeMovedAsideIsNotWrittenOver) {
+  ASSERT_TRUE(WriteFileAtomic(LocalFile(), "not a ciphertext"));
+  std::string error;
+  ASSERT_TRUE(EnsureDirectory(LocalFile() + ".unreadable", &error)) << error;  // in the way of the move
+  SaveHandler* h = MakeHandler();
+  h->_cloudEnabled = false;
+  h->DeserializeData();
+  asset_->CompleteLevel("L1");
+  Step();
+  std::string bytes;
+  ReadWholeFile(LocalFile(), bytes);
+  EXPECT_EQ(bytes, "not a ciphertext");
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "Unable to keep the unreadable file " + LocalFile() + " aside"), 1);
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "<b>Save</b>: could not write local file!"), 1);
+  EXPECT_EQ(LevelIds(asset_->Data), "L1 ") << "the progress stays in memory";
+}
+
 TEST_F(SaveHandlerTest, FailedAccountInitialisationSkipsTheSynchronisation) {
   Services().Behaviour(ServiceOperation::Initialize).failure = ServiceFailure::Other;
   WriteLocal(Levels({"L1"}));

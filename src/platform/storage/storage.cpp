@@ -193,6 +193,15 @@ bool DeleteFileIfExists(const std::string& path, std::string* error) {
   return false;
 }
 
+bool RenameFile(const std::string& from, const std::string& to, std::string* error) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    SetError(error, ErrnoText("cannot move '" + from + "' to", to));
+    return false;
+  }
+  SyncDirectory(fs::path(to).parent_path().string());
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Preferences: read once, written whole at every change.
 

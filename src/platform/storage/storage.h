@@ -63,6 +63,10 @@ bool EnsureDirectory(const std::string& path, std::string* error = nullptr);
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 // Deletes the file when it exists; true when no file is left.
 bool DeleteFileIfExists(const std::string& path, std::string* error = nullptr);
+// Renames the file `from` to `to` on the same file system, replacing a file at
+// `to` in one step (`to` is always either the old file or the moved one).
+// False, with `error` set, when it could not be moved (also when `from` is missing).
+bool RenameFile(const std::string& from, const std::string& to, std::string* error = nullptr);
 // The temporary file WriteFileAtomic uses for `path`.
 std::string AtomicTempPath(const std::string& path);
 
