@@ -92,7 +92,7 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
     Localization::Initialize(lc);
   }
 
-  // --- device: allowed web addresses and system features from content/device.json;
+  // --- device: system features from content/device.json;
   // window focus and minimising reach components as focus and pause
   {
     Device::LoadConfig(context_.content.PathOf("device.json"));

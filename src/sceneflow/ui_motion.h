@@ -150,7 +150,7 @@ class EventOnClick : public Component {
   void OnColliderTapped() override { Event.Invoke(); }
 };
 
-// Opens a web address in the browser (only addresses listed in content/device.json).
+// Opens a web address in the browser (plain http:// and https:// addresses only).
 class OpenURL : public Component {
  public:
   std::string _URL;

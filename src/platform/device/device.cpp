@@ -53,16 +53,6 @@ SDL_Window* NativeWindow() {
 
 bool VideoUp() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
-// A plain http(s) address: scheme, then printable ASCII without spaces, quotes or
-// backslashes. (It is passed to the browser as one argument, never through a shell.)
-bool IsPlainWebAddress(const std::string& url) {
-  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
-  if (url.size() > 2048) return false;
-  for (unsigned char c : url)
-    if (c <= 0x20 || c >= 0x7f || c == '"' || c == '\'' || c == '\\' || c == '`') return false;
-  return true;
-}
-
 bool LaunchBrowser(const std::string& url) {
   // posix_spawnp runs xdg-open directly with the address as its only argument.
   std::string program = "xdg-open";
@@ -114,13 +104,7 @@ bool Device::LoadConfig(const std::string& path) {
       }
     }
   };
-  readList("urls", c.allowedUrls);
   readList("systemFeatures", c.systemFeatures);
-  for (const std::string& u : c.allowedUrls)
-    if (!IsPlainWebAddress(u)) {
-      Log::Error(kTag + path + ": \"" + u + "\" is not a plain http(s) address; it will not be opened");
-      ok = false;
-    }
   Configure(std::move(c));
   return ok;
 }
@@ -289,15 +273,19 @@ void Device::Quit() {
   if (Engine* e = Engine::Current()) e->Quit();
 }
 
-bool Device::IsAllowedUrl(const std::string& url) {
-  if (!IsPlainWebAddress(url)) return false;
-  const auto& allowed = S().config.allowedUrls;
-  return std::find(allowed.begin(), allowed.end(), url) != allowed.end();
+bool Device::IsWebAddress(const std::string& url) {
+  // The address reaches the browser as one argument, never through a shell; the
+  // scheme keeps out local files and other handlers xdg-open knows.
+  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
+  if (url.size() > 2048) return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c >= 0x7f || c == '"' || c == '\'' || c == '\\' || c == '`') return false;
+  return true;
 }
 
 bool Device::OpenURL(const std::string& url) {
-  if (!IsAllowedUrl(url)) {
-    Log::Warning(kTag + "Not opening \"" + url + "\": only the addresses listed in content/device.json are opened");
+  if (!IsWebAddress(url)) {
+    Log::Warning(kTag + "Not opening \"" + url + "\": only plain http:// and https:// addresses are opened");
     return false;
   }
   if (S().opener) return S().opener(url);

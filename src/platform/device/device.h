@@ -24,17 +24,16 @@ struct Resolution {
   bool operator==(const Resolution&) const = default;
 };
 
-// What the game may do with the device, read from content/device.json:
-//   { "urls": [ "https://example.org/credits" ], "systemFeatures": [ ] }
+// What the device reports of itself, read from content/device.json:
+//   { "systemFeatures": [ ] }
 struct DeviceConfig {
-  std::vector<std::string> allowedUrls;     // the only addresses OpenURL opens
   std::vector<std::string> systemFeatures;  // features HasSystemFeature reports as present
 };
 
 class Device {
  public:
-  // Reads the allowed addresses and features; a missing file means none (an error
-  // is logged only for a file that exists but is broken).
+  // Reads the features; a missing file means none (an error is logged only for a
+  // file that exists but is broken).
   static bool LoadConfig(const std::string& path);
   static void Configure(DeviceConfig config);
   static const DeviceConfig& Config();
@@ -82,10 +81,13 @@ class Device {
   // Asks the engine to quit after the current frame.
   static void Quit();
 
-  // Opens a web address in the browser, only when it is one of the configured
-  // addresses and a plain http(s) address. Returns whether it was handed on.
+  // Opens a web address in the browser: `xdg-open` started directly (no shell) with
+  // the address as its one argument. Anything but a plain web address is refused
+  // with a warning. Returns whether it was handed on.
   static bool OpenURL(const std::string& url);
-  static bool IsAllowedUrl(const std::string& url);
+  // Whether OpenURL opens it: "http://" or "https://" followed by printable ASCII
+  // without spaces, quotes or backslashes, at most 2048 characters.
+  static bool IsWebAddress(const std::string& url);
   // Replaces the browser launch (tests); null restores xdg-open.
   static void SetUrlOpener(std::function<bool(const std::string&)> opener);
 

@@ -4,8 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
 
 #include "support/game_test.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -17,45 +21,73 @@ class DeviceTest : public GameTest {
   }
 };
 
-TEST_F(DeviceTest, OpensOnlyConfiguredPlainWebAddresses) {
+TEST_F(DeviceTest, OpensEveryPlainWebAddressAndNothingElse) {
   std::vector<std::string> opened;
   Device::SetUrlOpener([&](const std::string& u) {
     opened.push_back(u);
     return true;
   });
-  DeviceConfig c;
-  c.allowedUrls = {"https://example.org/credits", "https://example.org/a b", "file:///etc/passwd"};
-  Device::Configure(c);
   struct Case {
     const char* url;
     bool opens;
   };
   const Case cases[] = {
-      {"https://example.org/credits", true},
-      {"https://example.org/credits?x=1", false},  // not configured
-      {"https://example.org/a b", false},          // configured, but not a plain address
-      {"file:///etc/passwd", false},                // not a web address
-      {"https://example.org/credits; rm -rf ~", false},
+      {"https://example.org/credits", true},  // no list of addresses to be on
+      {"http://example.org/a?b=1&c=2#d", true},
+      {"https://example.org/a b", false},  // a space
+      {"https://example.org/\"quoted\"", false},
+      {"file:///etc/passwd", false},  // not a web address
+      {"javascript:alert(1)", false},
+      {"mailto:someone@example.org", false},
+      {"-https://example.org/", false},  // never an option to the opener
       {"", false},
   };
   for (const Case& k : cases) EXPECT_EQ(Device::OpenURL(k.url), k.opens) << k.url;
-  EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/credits"});
-  EXPECT_EQ(Logs().Count(LogLevel::Warning, "only the addresses listed"), 5);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/credits", "http://example.org/a?b=1&c=2#d"}));
+  EXPECT_EQ(Logs().Count(LogLevel::Warning, "only plain http:// and https:// addresses are opened"), 7);
 }
 
-TEST_F(DeviceTest, ConfigFileListsAddressesAndFeatures) {
+TEST_F(DeviceTest, TheBrowserGetsTheAddressAsItsOneArgumentWithoutAShell) {
+  // A stand-in xdg-open, first on the PATH, that writes down the arguments it got.
+  TempFolder bin;
+  const std::string args = bin / "args", owned = bin / "owned";
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << args << "'\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  setenv("PATH", (bin.Path() + ":" + savedPath).c_str(), 1);
+
+  // Through a shell this address would run a command and split into several words.
+  const std::string url = "https://example.org/?q=$(touch${IFS}" + owned + ")&a=1;b|c";
+  ASSERT_TRUE(Device::IsWebAddress(url));
+  EXPECT_TRUE(Device::OpenURL(url));
+  int status = 0;
+  pid_t child = waitpid(-1, &status, 0);
+  setenv("PATH", savedPath.c_str(), 1);
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(args);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), "1\n" + url + "\n");
+  EXPECT_FALSE(std::filesystem::exists(owned));
+}
+
+TEST_F(DeviceTest, ConfigFileListsFeatures) {
   auto path = std::filesystem::temp_directory_path() / "pw_device_test.json";
-  std::ofstream(path) << R"j({ "urls": [ "https://example.org/", "javascript:alert(1)" ],
-                              "systemFeatures": [ "com.example.feature" ] })j";
-  EXPECT_FALSE(Device::LoadConfig(path.string()));  // the bad address is reported
-  EXPECT_EQ(Logs().Count(LogLevel::Error, "\"javascript:alert(1)\" is not a plain http(s) address"), 1);
-  EXPECT_TRUE(Device::IsAllowedUrl("https://example.org/"));
-  EXPECT_FALSE(Device::IsAllowedUrl("javascript:alert(1)"));
+  std::ofstream(path) << R"j({ "systemFeatures": [ "com.example.feature" ] })j";
+  EXPECT_TRUE(Device::LoadConfig(path.string()));
   EXPECT_TRUE(Device::HasSystemFeature("com.example.feature"));
   EXPECT_FALSE(Device::HasSystemFeature("com.google.android.play.feature.HPE_EXPERIENCE"));
+  std::ofstream(path) << R"j({ "systemFeatures": [ 3 ] })j";
+  EXPECT_FALSE(Device::LoadConfig(path.string()));
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "\"systemFeatures\" must hold only strings"), 1);
   std::filesystem::remove(path);
-  EXPECT_TRUE(Device::LoadConfig(path.string()));  // no file: nothing allowed, no error
-  EXPECT_FALSE(Device::IsAllowedUrl("https://example.org/"));
+  EXPECT_TRUE(Device::LoadConfig(path.string()));  // no file: no features, no error
+  EXPECT_FALSE(Device::HasSystemFeature("com.example.feature"));
 }
 
 class FocusRecorder : public Component {
