@@ -66,7 +66,6 @@ class GainFader final : public Component {
   bool IsFading() const { return fade_.IsRunning(); }
 
   void Start() override;
-  void OnDisable() override { fade_.Clear(); }
 
   template <class B>
   static void Describe(B& t) {

@@ -23,10 +23,11 @@ void DualAudioSourceLooper::Awake() {
 }
 
 void DualAudioSourceLooper::OnDisable() {
-  // The routines end with the object; their handles go with them.
+  // Disabling only the component leaves the routines running, so their handles
+  // stay. The object's deactivation ends them: then the loop is forgotten too, and
+  // a later TransitionTo starts its clip at once.
+  if (Owner().ActiveInHierarchy()) return;
   _loopRoutine.Clear();
-  transition_.Clear();
-  fade_.Clear();
 }
 
 void DualAudioSourceLooper::SwapSources() {

@@ -110,6 +110,28 @@ TEST_F(AudioToolkitTest, FaderFadesFromWhereverTheGainIs) {
   EXPECT_LT(fader->Gain(), 0.7f);
 }
 
+TEST_F(AudioToolkitTest, AFadeOutlivesAComponentDisableAndTheNextFadeReplacesIt) {
+  LoadScene(R"({"objects": [
+    {"id": "a", "name": "A", "components": [
+      {"type": "AudioSource"}, {"type": "DrivenAudioSource", "fields": {"_source": "@a/AudioSource"}},
+      {"type": "GainFader", "fields": {"_drivenSources": ["@a/DrivenAudioSource"]}}]}]})");
+  auto* fader = FindComponent<GainFader>("A");
+  Step();
+  fader->FadeTo(0, 2.0f);
+  Step(30);
+  fader->SetEnabled(false);
+  EXPECT_TRUE(fader->IsFading()) << "only the object's deactivation ends the fade";
+  float disabledAt = fader->Gain();
+  Step(10);
+  EXPECT_LT(fader->Gain(), disabledAt) << "and it goes on moving the gain";
+
+  fader->SetEnabled(true);
+  fader->FadeTo(1, 0.5f);
+  StepSeconds(2.5f);  // past the end of the old fade
+  EXPECT_EQ(fader->Gain(), 1.0f) << "the old fade was stopped, not left to pull the gain to 0";
+  EXPECT_FALSE(fader->IsFading());
+}
+
 TEST_F(AudioToolkitTest, FalloffByPlanarDistanceFromTheMainCamera) {
   struct Case { float reference, rollOff, distance, gain; } cases[] = {
       {1.25f, 1, 2.5f, 0.5f}, {1.25f, 1, 1.0f, 1.0f}, {1.25f, 1, 1.25f, 1.0f},
@@ -221,6 +243,78 @@ TEST_F(LooperTest, TransitionCrossfadesToTheNewClip) {
   StepUntil(call + 0.1 + 4.5 + kFrameSeconds);
   EXPECT_TRUE(a_->IsPlaying());
   EXPECT_EQ(a_->Clip(), second);
+}
+
+TEST_F(LooperTest, ALoopOutlivesAComponentDisableAndARestartReplacesIt) {
+  AudioClip* clip = Constant("ten", 10.0, 1.0f);
+  looper_->PlayLoop(clip);
+  StepUntil(3.0);
+  looper_->SetEnabled(false);
+  EXPECT_TRUE(looper_->_loopRoutine.IsRunning()) << "a disabled looper loops on";
+  looper_->SetEnabled(true);
+  const double restart = Now();
+  looper_->PlayLoop(clip);  // its seam is 8.5 s from now, not at 8.5 s
+  StepUntil(8.5 + 2 * kFrameSeconds);
+  EXPECT_FALSE(b_->IsPlaying()) << "no stale seam of the old loop";
+  EXPECT_EQ(looper_->_gainA->Value, 1.0f);
+  StepUntil(restart + 8.5 + kFrameSeconds);
+  EXPECT_TRUE(b_->IsPlaying());
+  EXPECT_EQ(b_->TimeSamples(), std::llround((Now() - (restart + 8.5)) * kRate)) << "on the new loop's seam";
+
+  // The object's deactivation ends the loop and forgets it: a transition then starts at once.
+  Find("Music")->SetActive(false);
+  Find("Music")->SetActive(true);
+  EXPECT_EQ(looper_->_loopRoutine.Id(), 0u);
+  AudioClip* next = Constant("next", 4.0, 0.5f);
+  looper_->TransitionTo(next);
+  EXPECT_EQ(looper_->_current->Source()->Clip(), next);
+  EXPECT_EQ(looper_->CurrentGain().Value, 1.0f);
+  EXPECT_TRUE(looper_->_loopRoutine.IsRunning());
+}
+
+// Requests that come while a transition runs: exactly one routine drives the gains afterwards.
+TEST_F(LooperTest, ATransitionOrFadeOutDuringATransitionReplacesIt) {
+  AudioClip* first = Constant("first", 10.0, 1.0f);
+  AudioClip* second = Constant("second", 6.0, 0.5f);
+  AudioClip* third = Constant("third", 5.0, 0.25f);
+
+  // A second TransitionTo mid-crossfade finds no loop (the transition cleared it) and plays its clip at once.
+  looper_->PlayLoop(first);
+  StepUntil(3.0);
+  looper_->TransitionTo(second);
+  StepUntil(3.6);
+  ASSERT_GT(looper_->NextGain().Value, 0.0f);
+  const double call = Now();
+  DrivenAudioSource* current = looper_->_current.Get();
+  looper_->TransitionTo(third);
+  EXPECT_EQ(looper_->_current.Get(), current);
+  EXPECT_EQ(current->Source()->Clip(), third);
+  EXPECT_EQ(looper_->CurrentGain().Value, 1.0f);
+  EXPECT_EQ(looper_->NextGain().Value, 0.0f);
+  StepUntil(3.0 + 1.6 + 0.5);  // past the end of the first transition
+  EXPECT_EQ(looper_->_current.Get(), current) << "the stopped transition swaps nothing";
+  EXPECT_EQ(looper_->CurrentGain().Value, 1.0f);
+  EXPECT_EQ(looper_->NextGain().Value, 0.0f);
+  EXPECT_FALSE(looper_->_next->Source()->IsPlaying());
+  EXPECT_DOUBLE_EQ(looper_->_nextStartTime, call + 5.0);
+
+  // A FadeOut mid-crossfade ends the transition: no loop starts once it would have ended.
+  looper_->PlayLoop(first);
+  StepUntil(Now() + 1.0);
+  const double start = Now();
+  looper_->TransitionTo(second);
+  StepUntil(start + 0.6);
+  looper_->FadeOut(0.5f);
+  StepUntil(start + 0.6 + 0.5 + kFrameSeconds);
+  EXPECT_EQ(looper_->CurrentGain().Value, 0.0f);
+  EXPECT_FALSE(a_->IsPlaying());
+  EXPECT_FALSE(b_->IsPlaying());
+  const float next = looper_->NextGain().Value;
+  StepUntil(start + 2.5);
+  EXPECT_EQ(looper_->_loopRoutine.Id(), 0u) << "idle";
+  EXPECT_FALSE(a_->IsPlaying());
+  EXPECT_FALSE(b_->IsPlaying());
+  EXPECT_EQ(looper_->NextGain().Value, next) << "nothing moves the gains any more";
 }
 
 TEST_F(LooperTest, FadeOutThenANewLoopIsAudibleFromItsStart) {
