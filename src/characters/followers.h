@@ -26,6 +26,7 @@ class CanBeFollowed : public Component {
   static void Describe(B& t) {
     t.Field("_isFollowingPossible", &CanBeFollowed::_isFollowingPossible);
     t.Field("_characterMovement", &CanBeFollowed::_characterMovement);
+    t.Operation("IsBeingFollowed", &CanBeFollowed::IsBeingFollowed);
   }
 
   // The slot `distance` behind this member, against its cached velocity; the
@@ -33,7 +34,8 @@ class CanBeFollowed : public Component {
   // not matter.
   Vector3 GetSlotPosition(Vector3 followerPosition, float distance) const;
   void SetFollower(CanBeFollowed* follower);
-  bool IsBeingFollowed() const { return !_isFollowingPossible; }
+  // Closes this member to followers (_isFollowingPossible = false) and changes nothing else.
+  void IsBeingFollowed() { _isFollowingPossible = false; }
   // Only for the member directly behind: lets it go and resets this member's mask.
   void RemoveFollower(CanBeFollowed* follower);
   // The member behind, or this member when none.
@@ -65,7 +67,6 @@ class Follower : public CanBeFollowed {
   }
 
   void Start() override { StartUp(); }
-  void OnDisable() override { _followingRoutine.Clear(); }
 
   // The start-up step (Start runs it; Initialize runs it again).
   virtual void StartUp();

@@ -35,7 +35,7 @@ TEST_F(FollowerTest, JoinersFormSingleFileAndTakeTheLeadsSpeed) {
   EXPECT_EQ(b_->GetLead(), a_) << "the second joins at the tail";
   EXPECT_EQ(head_->GetFollower(), a_);
   EXPECT_EQ(head_->GetLastFollower(), b_);
-  EXPECT_TRUE(head_->IsBeingFollowed());
+  EXPECT_FALSE(head_->_isFollowingPossible) << "the head takes no second follower behind it";
   EXPECT_TRUE(head_->IsFollowingPossible()) << "the tail accepts";
   EXPECT_FLOAT_EQ(Driver(a_)->GetAgent()->Speed(), 3);
   EXPECT_FLOAT_EQ(Driver(b_)->GetAgent()->Speed(), 3) << "b took a's speed, which is the head's";
@@ -80,6 +80,32 @@ TEST_F(FollowerTest, FollowersWalkInSlotsBehindTheirLead) {
   EXPECT_FALSE(Driver(a_)->GetSpriteRenderer()->FlipX()) << "the lead is to the right";
 }
 
+// Disabling the component alone leaves the slot tracking running; a new request
+// after enabling replaces that routine instead of starting a second one beside it.
+TEST_F(FollowerTest, TrackingOutlivesAComponentDisableAndIsReplacedByTheNextRequest) {
+  a_->StartFollowing(head_);
+  Driver(head_)->MoveCharacterTo(Vector3{18, 5, 0});
+  Step(20);
+  ASSERT_TRUE(a_->_followingRoutine.IsRunning());
+  a_->SetEnabled(false);
+  EXPECT_TRUE(a_->_followingRoutine.IsRunning()) << "the handle still names the routine that moves it";
+  Vector3 before = Driver(a_)->GetAgent()->Destination();
+  Step(10);
+  EXPECT_NE(Driver(a_)->GetAgent()->Destination(), before) << "and it keeps tracking the slot";
+
+  a_->SetEnabled(true);
+  Driver(head_)->MoveCharacterTo(Vector3{18, 8, 0});  // the lead's new path restarts the tracking
+  Step(5);
+  ASSERT_TRUE(a_->_followingRoutine.IsRunning());
+  // Stopping ends the one tracking routine: the last move to the slot stands while the lead walks on.
+  a_->StopMovement();
+  EXPECT_FALSE(a_->_followingRoutine.IsRunning());
+  Vector3 stopped = Driver(a_)->GetAgent()->Destination();
+  Step(10);
+  ASSERT_TRUE(Driver(head_)->IsMoving());
+  EXPECT_EQ(Driver(a_)->GetAgent()->Destination(), stopped) << "no routine is left tracking";
+}
+
 TEST_F(FollowerTest, SlotIsBehindAMovingLead) {
   Driver(head_)->SetCachedVelocity({2, 0, 0});
   Vector3 slot = head_->GetSlotPosition({100, 100, 0}, 0.5f);
@@ -90,7 +116,13 @@ TEST_F(FollowerTest, SlotIsBehindAMovingLead) {
 }
 
 TEST_F(FollowerTest, RefusesJoinsThatCannotOrMustNotHappen) {
-  head_->_isFollowingPossible = false;
+  // A scene closes a member to followers through its configured operation.
+  ConfiguredEvent<> close;
+  close.AddCall(head_, "IsBeingFollowed");
+  ASSERT_EQ(close.CallCount(), 1u);
+  close.Invoke();
+  EXPECT_FALSE(head_->_isFollowingPossible);
+  EXPECT_EQ(head_->GetFollower(), head_) << "it only closes the member";
   a_->StartFollowing(head_);
   EXPECT_EQ(Logs().Count(LogLevel::Error, "Tried following frog but is says it can't be followed"), 1);
   EXPECT_EQ(a_->GetLead(), nullptr);
