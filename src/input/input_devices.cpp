@@ -130,12 +130,16 @@ void ListenToInput::OnEnable() {
 
 void ListenToInput::OnDisable() { subs_.Clear(); }
 
-void ListenToInput::EventOnInput(const InputActionContext&) { RaiseEvent(); }
-void ListenToInput::OnTouchZoomInput(float) { RaiseEvent(); }
+// Once per activation: a notification that was already under way when the first
+// one disabled the component still reaches it, and must find it disabled.
+void ListenToInput::EventOnInput(const InputActionContext&) {
+  if (IsActiveAndEnabled()) RaiseEvent();
+}
+void ListenToInput::OnTouchZoomInput(float) {
+  if (IsActiveAndEnabled()) RaiseEvent();
+}
 
 void ListenToInput::RaiseEvent() {
-  // Once per activation: a second raise in the same notification finds us disabled.
-  if (!IsActiveAndEnabled()) return;
   _event.Invoke();
   SetEnabled(false);
 }
@@ -181,18 +185,15 @@ void ReloadLevelOnKey::Reload(const InputActionContext&) {
 void PlayerInputErrorWorkaround::Start() { Input = GetComponent<PlayerInput>(); }
 
 void PlayerInputErrorWorkaround::OnEnable() {
-  // Clearing the asset on deactivation would leave input dead after the object
-  // comes back: give the binding its asset again.
-  PlayerInput* binding = Input.Get();
-  if (binding && !binding->Actions() && saved_) binding->SetActions(saved_.Get());
-  saved_.Reset();
+  // The object's activation has given the asset back already (the binding's own
+  // OnEnable); this is for the component alone being enabled again.
+  if (PlayerInput* binding = Input.Get()) binding->TakeBackActions();
 }
 
 void PlayerInputErrorWorkaround::OnDisable() {
-  PlayerInput* binding = Input.Get();
-  if (!binding) return;
-  if (binding->Actions()) saved_ = binding->Actions();
-  binding->SetActions(nullptr);
+  // Were the asset given back here, in OnEnable, the components before this one
+  // would find the binding empty at every activation and leave input dead.
+  if (PlayerInput* binding = Input.Get()) binding->PutActionsAside();
 }
 
 // ---------------------------------------------------------------------------

@@ -130,6 +130,7 @@ class ListenToInput : public Component {
   void OnDisable() override;
   void EventOnInput(const InputActionContext& context);
   void OnTouchZoomInput(float delta);
+  // Invokes _event and disables the component, whatever its state (also as a configured operation).
   void RaiseEvent();
 
   template <class B>
@@ -166,8 +167,9 @@ class ReloadLevelOnKey : public Component {
   SubscriptionSet subs_;
 };
 
-// Clears the player binding's action asset while its object is inactive, and
-// gives it back when the object is activated again.
+// Clears the player binding's action asset while its object is inactive. The
+// binding takes the asset back when it is enabled again, before the components
+// after it are, so this may stand anywhere on the object.
 class PlayerInputErrorWorkaround : public Component {
  public:
   Ref<PlayerInput> Input;  // taken at start
@@ -175,9 +177,6 @@ class PlayerInputErrorWorkaround : public Component {
   void Start() override;
   void OnEnable() override;
   void OnDisable() override;
-
- private:
-  Ref<InputActionAsset> saved_;
 };
 
 // Switches multi-touch finger tracking on while active.

@@ -459,12 +459,25 @@ TEST_F(InputHubTest, RouterContinueRelayAndOneShotListener) {
   EXPECT_EQ(continued, 2);
   EXPECT_EQ(fired, 1) << "once per activation";
 
+  // RaiseEvent is an operation scenes call too: it fires whatever the component's state.
+  ConfiguredEvent<> raise;
+  raise.AddCall(once, "RaiseEvent");
+  ASSERT_EQ(raise.CallCount(), 1u);
+  raise.Invoke();
+  EXPECT_EQ(fired, 2) << "fired while disabled";
+  EXPECT_FALSE(once->Enabled());
+  Device().Key("e", true);
+  Step();
+  Device().Key("e", false);
+  Step();
+  EXPECT_EQ(fired, 2) << "and still deaf to the action";
+
   // Enabled again, the first pinch frame fires it, and then it stays quiet.
   once->SetEnabled(true);
   Device().Touch(0, TouchPhase::Began, {0, 0});
   Device().Touch(1, TouchPhase::Began, {50, 0});
   Step(3);
-  EXPECT_EQ(fired, 2);
+  EXPECT_EQ(fired, 3);
 
   auto* missing = o->AddComponent<InputActionRouter>();
   o->SetActive(false);
@@ -496,27 +509,59 @@ TEST_F(InputHubTest, ReloadKeyRequestsThreeTimesButLoadsOnce) {
   EXPECT_EQ(GetContent().ActiveScenePath(), "scenes/level01.json");
 }
 
-TEST_F(InputHubTest, PlayerBindingCleanUpGivesTheAssetBack) {
-  // The clean-up sits right after the binding, before the components that use it.
-  std::string scene = kHubScene;
-  const std::string after = R"({"type": "PlayerInput", "fields": {"_actions": "asset:input/actions.json"}},)";
-  scene.insert(scene.find(after) + after.size(), R"({"type": "PlayerInputErrorWorkaround"},)");
-  LoadHub(3, scene.c_str());
-  auto* fix = FindComponent<PlayerInputErrorWorkaround>("Input");
-  ASSERT_NE(fix, nullptr);
-  ASSERT_EQ(fix->Input.Get(), binding);
-  InputActionAsset* asset = binding->Actions();
-  binding->Owner().SetActive(false);
-  EXPECT_EQ(binding->Actions(), nullptr) << "no actions while the object is inactive";
-  binding->Owner().SetActive(true);
-  EXPECT_EQ(binding->Actions(), asset);
-  ASSERT_NE(binding->CurrentActionMap(), nullptr);
-  EXPECT_EQ(Logs().Errors(), 0) << Logs().Text();
-  int interacts = 0;
-  auto s = hub->OnTryInteraction.Subscribe([&] { ++interacts; });
-  Device().Key("e", true);
-  Step();
-  EXPECT_EQ(interacts, 1) << "input lives again after reactivation";
+// The binding holds no actions while its object is inactive, and input works after
+// every reactivation wherever the clean-up stands among the object's components.
+TEST_F(InputHubTest, PlayerBindingCleanUpWorksInAnyPlaceOnTheObject) {
+  const std::string bindingJson = R"({"type": "PlayerInput", "fields": {"_actions": "asset:input/actions.json"}},)";
+  const std::string hubJson = R"({"type": "InputHandler",)";
+  const std::string cleanUp = R"({"type": "PlayerInputErrorWorkaround"},)";
+  struct Case {
+    const char* name;
+    const std::string* before;  // the component it is placed in front of; none: at the end
+  };
+  const Case cases[] = {
+      {"before the binding", &bindingJson},
+      {"between the binding and the input hub", &hubJson},
+      {"after the input hub", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string scene = kHubScene;
+    if (c.before) {
+      scene.insert(scene.find(*c.before), cleanUp);
+    } else {
+      const std::string last = R"({"type": "InputDeviceHandler", "fields": {"_inputMap": "asset:input/actions.json"}})";
+      scene.insert(scene.find(last) + last.size(), "," + cleanUp.substr(0, cleanUp.size() - 1));
+    }
+    LoadHub(3, scene.c_str());
+    auto* fix = FindComponent<PlayerInputErrorWorkaround>("Input");
+    ASSERT_NE(fix, nullptr);
+    ASSERT_EQ(fix->Input.Get(), binding);
+    InputActionAsset* asset = binding->Actions();
+    ASSERT_NE(asset, nullptr);
+    int interacts = 0;
+    auto s = hub->OnTryInteraction.Subscribe([&] { ++interacts; });
+    for (int round = 0; round < 2; ++round) {
+      binding->Owner().SetActive(false);
+      EXPECT_EQ(binding->Actions(), nullptr) << "no actions while the object is inactive";
+      binding->Owner().SetActive(true);
+      EXPECT_EQ(binding->Actions(), asset);
+      ASSERT_NE(binding->CurrentActionMap(), nullptr);
+      Device().Key("e", true);
+      Step();
+      Device().Key("e", false);
+      Step();
+      EXPECT_EQ(interacts, round + 1) << "input lives again after reactivation";
+    }
+    // The clean-up disabled alone clears the asset; enabled again, it gives it back.
+    fix->SetEnabled(false);
+    EXPECT_EQ(binding->Actions(), nullptr);
+    fix->SetEnabled(true);
+    EXPECT_EQ(binding->Actions(), asset);
+    EXPECT_EQ(Logs().Errors(), 0) << Logs().Text();
+    Object::Destroy(&binding->Owner());
+    Step();
+  }
 }
 
 TEST_F(InputHubTest, TouchBootstrapperTracksFingersWhileActive) {

@@ -826,10 +826,25 @@ void InputSystem::Update(double time) {
 InputActionMap* PlayerInput::LiveCurrent() const { return _actions ? current_ : nullptr; }
 
 void PlayerInput::SetActions(InputActionAsset* asset) {
+  aside_.Reset();
   if (InputActionMap* m = LiveCurrent()) m->Disable();
   current_ = nullptr;
   _actions = asset;
   if (asset && IsActiveAndEnabled() && !_defaultActionMap.empty()) SwitchCurrentActionMap(_defaultActionMap);
+}
+
+void PlayerInput::PutActionsAside() {
+  InputActionAsset* asset = Actions();
+  if (!asset) return;
+  SetActions(nullptr);
+  aside_ = asset;
+}
+
+void PlayerInput::TakeBackActions() {
+  if (!aside_) return;
+  InputActionAsset* asset = aside_.Get();
+  aside_.Reset();
+  if (!Actions()) SetActions(asset);
 }
 
 void PlayerInput::SwitchCurrentActionMap(const std::string& mapName) {
@@ -859,6 +874,9 @@ InputAction* PlayerInput::FindAction(std::string_view name) const {
 }
 
 void PlayerInput::OnEnable() {
+  // Taken back first thing, so the components enabled after this one find the actions.
+  if (aside_ && !Actions()) _actions = aside_;
+  aside_.Reset();
   if (Actions() && !_defaultActionMap.empty()) SwitchCurrentActionMap(_defaultActionMap);
 }
 

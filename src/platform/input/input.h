@@ -477,6 +477,12 @@ class PlayerInput : public Component {
   // Replaces the asset (or clears it with null): the old current map is disabled,
   // and while active the new asset's default map becomes current.
   void SetActions(InputActionAsset* asset);
+  // Clears the asset but keeps it aside: the binding then holds no actions until
+  // it is next enabled (its OnEnable takes the asset back before the components
+  // after it on the object are enabled) or until TakeBackActions. A SetActions in
+  // between replaces what was set aside.
+  void PutActionsAside();
+  void TakeBackActions();
   InputActionMap* CurrentActionMap() const { return LiveCurrent(); }
   // Disables the current map and enables the named one; an unknown name logs an
   // error and changes nothing.
@@ -497,6 +503,7 @@ class PlayerInput : public Component {
  private:
   InputActionMap* LiveCurrent() const;
   InputActionMap* current_ = nullptr;
+  Ref<InputActionAsset> aside_;
 };
 
 // Frame hook: replays the script through the synthetic device and updates the
