@@ -39,6 +39,14 @@ class AudioToolkitTest : public GameTest {
     while (Now() < t - 1e-9) Step();
   }
   float Left(double t) const { return capture_[2 * static_cast<size_t>(std::llround(t * kRate))]; }
+  // A source "A" whose volume a gain fader on the same object drives.
+  GainFader* LoadFader() {
+    LoadScene(R"({"objects": [
+      {"id": "a", "name": "A", "components": [
+        {"type": "AudioSource"}, {"type": "DrivenAudioSource", "fields": {"_source": "@a/AudioSource"}},
+        {"type": "GainFader", "fields": {"_drivenSources": ["@a/DrivenAudioSource"]}}]}]})");
+    return FindComponent<GainFader>("A");
+  }
 
   std::unique_ptr<AudioEngine> audio_;
   std::vector<float> capture_;
@@ -70,11 +78,7 @@ TEST_F(AudioToolkitTest, VolumeIsTheProductOfTheGains) {
 }
 
 TEST_F(AudioToolkitTest, FaderFadesFromWhereverTheGainIs) {
-  LoadScene(R"({"objects": [
-    {"id": "a", "name": "A", "components": [
-      {"type": "AudioSource"}, {"type": "DrivenAudioSource", "fields": {"_source": "@a/AudioSource"}},
-      {"type": "GainFader", "fields": {"_drivenSources": ["@a/DrivenAudioSource"]}}]}]})");
-  auto* fader = FindComponent<GainFader>("A");
+  GainFader* fader = LoadFader();
   auto* source = FindComponent<AudioSource>("A");
   Step();
   fader->FadeTo(0.2f, 2.0f);
@@ -111,11 +115,7 @@ TEST_F(AudioToolkitTest, FaderFadesFromWhereverTheGainIs) {
 }
 
 TEST_F(AudioToolkitTest, AFadeOutlivesAComponentDisableAndTheNextFadeReplacesIt) {
-  LoadScene(R"({"objects": [
-    {"id": "a", "name": "A", "components": [
-      {"type": "AudioSource"}, {"type": "DrivenAudioSource", "fields": {"_source": "@a/AudioSource"}},
-      {"type": "GainFader", "fields": {"_drivenSources": ["@a/DrivenAudioSource"]}}]}]})");
-  auto* fader = FindComponent<GainFader>("A");
+  GainFader* fader = LoadFader();
   Step();
   fader->FadeTo(0, 2.0f);
   Step(30);
