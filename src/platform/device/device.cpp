@@ -31,6 +31,7 @@ struct State {
   float batteryLevelOverride = -1;
   std::optional<float> dpiOverride;
   std::optional<NetworkReachability> reachabilityOverride;
+  std::optional<std::vector<Resolution>> resolutionsOverride;
   std::function<bool(const std::string&)> opener;
   bool focused = true, paused = false;
   // Remembered when there is no window to apply them to.
@@ -141,6 +142,7 @@ void Device::OverrideBattery(std::optional<BatteryStatus> status, float level) {
 // --- screen
 
 std::vector<Resolution> Device::Resolutions() {
+  if (S().resolutionsOverride) return *S().resolutionsOverride;
   std::vector<Resolution> out;
   if (VideoUp()) {
     int n = SDL_GetNumDisplayModes(0);
@@ -159,6 +161,10 @@ std::vector<Resolution> Device::Resolutions() {
     return a.width != b.width ? a.width < b.width : a.height < b.height;
   });
   return out;
+}
+
+void Device::OverrideResolutions(std::optional<std::vector<Resolution>> list) {
+  S().resolutionsOverride = std::move(list);
 }
 
 Resolution Device::CurrentResolution() {

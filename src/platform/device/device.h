@@ -47,8 +47,13 @@ class Device {
 
   // --- screen and window
   // The display modes of the primary display, unique sizes, smallest first; the
-  // current window size alone when the display cannot be asked.
+  // current window size alone when the display cannot be asked. With an override,
+  // the overriding list exactly as given.
   static std::vector<Resolution> Resolutions();
+  // Makes Resolutions() answer `list` unchanged, in its order and with repeated
+  // sizes (a platform lists one size once per refresh rate), for tests and
+  // headless runs; nullopt restores the display's own list.
+  static void OverrideResolutions(std::optional<std::vector<Resolution>> list);
   static Resolution CurrentResolution();
   // Resizes the window (or switches to a full-screen display mode) and reports
   // whether it worked; without a window only the requested values are remembered.

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "platform/localization/localization.h"
+
 namespace {
 
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
@@ -370,6 +372,38 @@ void UiText::DrawUi(RenderContext& context, const Camera* camera, float alpha) {
   if (local.width > 0 && screen.width > 0) block_.SetPixelsPerUnit(screen.width / local.width);
   const Transform& t = GetTransform();
   block_.Draw(context, [&](Vector3 p) { return RectTransform::WorldToScreenPoint(camera, t.TransformPoint(p)); }, alpha);
+}
+
+// ---------------------------------------------------------------------------
+// LocalizedText
+
+void LocalizedText::OnEnable() {
+  UiText::OnEnable();
+  localeSubs_.Clear();
+  localeSubs_ += Localization::OnSelectedLocaleChanged.Subscribe([this](const Locale&) { Refresh(); });
+  localeSubs_ += Localization::OnInitialized.Subscribe([this] { Refresh(); });
+  // A locale change while inactive went unheard.
+  Refresh();
+}
+
+void LocalizedText::OnDisable() {
+  localeSubs_.Clear();
+  UiText::OnDisable();
+}
+
+void LocalizedText::SetEntry(std::string entry) {
+  _entry = std::move(entry);
+  Refresh();
+}
+
+void LocalizedText::SetEntry(std::string table, std::string entry) {
+  _table = std::move(table);
+  SetEntry(std::move(entry));
+}
+
+void LocalizedText::Refresh() {
+  if (_table.empty() || _entry.empty() || !Localization::IsInitialized()) return;
+  SetText(Localization::GetString(_table, _entry));
 }
 
 // ---------------------------------------------------------------------------
@@ -1170,6 +1204,7 @@ void RegisterUiTypes(TypeRegistry& r) {
   r.Add<Graphic>("Graphic");
   r.Add<Image>("Image");
   r.Add<UiText>("UiText");
+  r.Add<LocalizedText>("LocalizedText");
   r.Add<Selectable>("Selectable");
   r.Add<Button>("Button");
   r.Add<Toggle>("Toggle");

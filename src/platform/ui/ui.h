@@ -389,6 +389,41 @@ class UiText : public Graphic {
   TextBlock block_;
 };
 
+// A text that shows one entry of a string table in the selected locale, and
+// shows it again whenever the locale changes or the tables are reloaded, so an
+// interface text follows the language setting without code of its own:
+//   { "type": "LocalizedText", "fields": { "_table": "ui", "_entry": "menu_continue", "_fontSize": 28 } }
+// Until the localization service is initialised (and while table or entry is
+// empty) it keeps the text it has. A missing entry shows the default locale's,
+// else nothing (the service warns once per entry).
+class LocalizedText : public UiText {
+ public:
+  std::string _table;  // the string table ("ui" for content/strings/ui.<locale>.json)
+  std::string _entry;  // the entry key within it
+
+  template <class B>
+  static void Describe(B& t) {
+    UiText::Describe(t);
+    t.Field("_table", &LocalizedText::_table);
+    t.Field("_entry", &LocalizedText::_entry);
+    t.Operation("SetEntry", ValueKind::String,
+                [](LocalizedText& c, const Value& v) { c.SetEntry(ValueAs<std::string>(v)); });
+    t.Operation("Refresh", &LocalizedText::Refresh);
+  }
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  // Shows another entry of the same table now (and after every later locale change).
+  void SetEntry(std::string entry);
+  void SetEntry(std::string table, std::string entry);
+  // Fetches the entry again in the selected locale.
+  void Refresh();
+
+ private:
+  SubscriptionSet localeSubs_;
+};
+
 // ---------------------------------------------------------------------------
 // Selectable controls.
 

@@ -141,4 +141,17 @@ TEST_F(DeviceTest, MachineFactsWithOverrides) {
   EXPECT_TRUE(GetEngine().QuitRequested());
 }
 
+TEST_F(DeviceTest, OverriddenResolutionsAreAnsweredAsGivenUntilRestored) {
+  const std::vector<Resolution> given = {{800, 600, 75}, {640, 480, 60}, {640, 480, 75}, {512, 384, 60}};
+  Device::OverrideResolutions(given);
+  EXPECT_EQ(Device::Resolutions(), given) << "no merging of refresh rates, no sorting";
+  Device::OverrideResolutions(std::vector<Resolution>{});
+  EXPECT_TRUE(Device::Resolutions().empty());
+  Device::OverrideResolutions(std::nullopt);
+  EXPECT_FALSE(Device::Resolutions().empty()) << "the display's own list (or the current size) again";
+  Device::OverrideResolutions(given);
+  Device::Reset();
+  EXPECT_NE(Device::Resolutions(), given);
+}
+
 }  // namespace
