@@ -15,7 +15,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
 #include "puzzle/note_visuals.h"
-#include "sceneflow/ui_motion.h"
+#include "sceneflow/sceneflow.h"
 #include "story/story_wrapper.h"
 
 void RegisterAllTypes(TypeRegistry& registry) {
@@ -30,7 +30,7 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterFoundationMotionTypes(registry);
   RegisterAudioTypes(registry);
   RegisterAudioToolkitTypes(registry);
-  RegisterSceneflowUiTypes(registry);
+  RegisterSceneflowTypes(registry);
   RegisterNoteVisualTypes(registry);
   RegisterTriggerTypes(registry);
   RegisterCharacterTypes(registry);

@@ -91,3 +91,12 @@ void AccessibilitySettingsHandler::ClearData() {
   std::string error;
   if (!DeleteFileIfExists(JsonDataService::FullPath(FilePath), &error)) Log::Error(error);
 }
+
+AccessibilitySettings* ResolveAccessibilitySettings(Ref<AccessibilitySettings>& configured) {
+  if (AccessibilitySettings* s = configured.Get()) return s;
+  // The Referencer logs a missing handler.
+  if (Referencer* r = Referencer::Instance())
+    if (AccessibilitySettingsHandler* h = r->Get<AccessibilitySettingsHandler>())
+      configured = h->GetAccessibilitySettings();
+  return configured.Get();
+}

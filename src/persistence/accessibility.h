@@ -126,3 +126,8 @@ class AccessibilitySettingsHandler : public Component {
 
 // Registers the settings handler of its scene object with the service registry.
 class RegisterAccessibilitySettingsHandler : public ReferenceRegister<AccessibilitySettingsHandler> {};
+
+// The settings asset a component works on: `configured` when it is set, else the
+// one held by the scene's settings handler, found through the Referencer (which
+// logs when there is no handler). A found asset is kept in `configured`.
+AccessibilitySettings* ResolveAccessibilitySettings(Ref<AccessibilitySettings>& configured);
