@@ -12,7 +12,7 @@
 #include "persistence/accessibility.h"
 #include "platform/audio/audio.h"
 #include "platform/content/content.h"
-#include "sceneflow/ui_motion.h"
+#include "foundation/toggle_rect_transform_scale.h"
 
 // The stored volume of a group in the record; null for any other group.
 float* GroupVolume(AccessibilityData& data, AudioGroup group);

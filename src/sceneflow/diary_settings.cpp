@@ -31,6 +31,12 @@ void DiarySettings::Start() {
   initSubs_ += settings->OnValueChanged.Subscribe([this] { Initialize(); });
 }
 
+void DiarySettings::CheckContent(ContentCheck& check) const {
+  if (const Slider* contrast = _contrast.Get(); contrast && !(contrast->MaxValue() > 0))
+    check.Error("_contrast", "the slider's maximum is " + ValueToString(contrast->MaxValue()) +
+                                 "; it must be above 0, as the stored contrast is the value divided by it");
+}
+
 // ---------------------------------------------------------------------------
 // Showing the record
 
@@ -150,7 +156,7 @@ void DiarySettings::SetContrast(float value) {
     // Dividing by it would store infinity or NaN: keep the stored contrast.
     if (!reportedContrast_)
       Log::Error("DiarySettings on '" + Owner().Name() + "': the contrast slider's maximum is " +
-                 std::to_string(maximum) + "; the contrast is not changed");
+                 ValueToString(maximum) + "; the contrast is not changed");
     reportedContrast_ = true;
     return;
   }

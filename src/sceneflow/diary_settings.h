@@ -55,7 +55,10 @@ class DiarySettings : public Component {
     t.Operation("Initialize", &DiarySettings::Initialize);
     t.Operation("SetUpVisionComponents", &DiarySettings::SetUpVisionComponents);
     t.Operation("SetUpAudioComponents", &DiarySettings::SetUpAudioComponents);
+    t.Check(&DiarySettings::CheckContent);
   }
+  // A contrast slider must reach above 0: the stored contrast is the value divided by its maximum.
+  void CheckContent(ContentCheck& check) const;
 
   void OnEnable() override;
   void OnDisable() override;

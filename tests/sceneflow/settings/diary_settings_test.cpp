@@ -32,7 +32,8 @@ class DiarySettingsTest : public SettingsTest {
                    R"(, { "type": "AudioSlider", "fields": { "_group": )" + group + " } }");
   }
 
-  void Load() {
+  // `contrastMaximum` is the contrast slider's maximum; `expectedErrors` the content errors of the scene.
+  void Load(const std::string& contrastMaximum = "100", int expectedErrors = 0) {
     std::string json = R"({ "objects": [ )" + HandlerObject() + R"(,
       { "id": "graphics", "components": [ { "type": "GraphicsHandler", "fields": { "_accessibilitySettings": ")" +
                        kSettingsAsset + R"(" } } ] },
@@ -55,7 +56,7 @@ class DiarySettingsTest : public SettingsTest {
                        R"(, { "id": "resolution", "parent": "page", "components": [ { "type": "RectTransform" },
                             { "type": "UiText" } ] })" +
                        Control("apply", R"({ "type": "Button", "fields": { "_onClick": )" + Calls("ApplyGraphics") + " } }") +
-                       Control("contrast", R"({ "type": "Slider", "fields": { "_maxValue": 100, "_onValueChanged": )" +
+                       Control("contrast", R"({ "type": "Slider", "fields": { "_maxValue": )" + contrastMaximum + R"(, "_onValueChanged": )" +
                                                Calls("SetContrast") + " } }") +
                        Control("dyslexia", R"({ "type": "Toggle", "fields": { "_onValueChanged": )" +
                                                Calls("ToggleDyslecticFont") + " } }") +
@@ -68,7 +69,7 @@ class DiarySettingsTest : public SettingsTest {
                        Volume("sound", R"("Sound")") + Volume("music", R"("Music")") + Volume("speech", R"("Speech")") +
                        Volume("nothing", "null") + "] }";
     LoadScene(json);
-    ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+    ASSERT_EQ(LoadErrors(), expectedErrors) << Logs().Text();
     raised_ = FindComponent<IntGameEventListener>("changes")->Response.AddListener([this](int v) { raised.push_back(v); });
     changed_ = Settings().OnValueChanged.Subscribe([this] { ++changes; });
   }
@@ -246,17 +247,23 @@ TEST_F(DiarySettingsTest, AnUnlistedStoredSizeThenARevertKeepsTheRecordsSizeAndM
   EXPECT_FALSE(Record()._fullScreen);
 }
 
-TEST_F(DiarySettingsTest, AContrastSliderWithoutAPositiveMaximumLeavesTheStoredContrast) {
+TEST_F(DiarySettingsTest, AContrastSliderWithoutAPositiveMaximumIsAContentErrorAndLeavesTheStoredContrast) {
   WriteSettingsFile(R"({"_contrast":0.4})");
-  Load();
-  Step(2);
-  SliderOf("contrast")->SetMaxValue(0);
-  Page()->SetContrast(0);
-  Page()->SetContrast(5);
-  EXPECT_FLOAT_EQ(Record()._contrast, 0.4f);
-  EXPECT_EQ(changes, 0);
-  EXPECT_EQ(Logs().Count(LogLevel::Error, "DiarySettings on 'page': the contrast slider's maximum is"), 1)
+  Load("0", 1);
+  EXPECT_EQ(Logs().Count(LogLevel::Error,
+                         "test-scene.json: object 'page': DiarySettings: field '_contrast': the slider's maximum is 0; "
+                         "it must be above 0"),
+            1)
       << Logs().Text();
+  Step(2);
+  EXPECT_FLOAT_EQ(SliderOf("contrast")->Value(), 0);
+  SliderOf("contrast")->SetMinValue(-10);
+  SliderOf("contrast")->SetValue(-5);
+  Page()->SetContrast(5);
+  EXPECT_FLOAT_EQ(Record()._contrast, 0.4f) << "never infinite or NaN";
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "DiarySettings on 'page': the contrast slider's maximum is 0"), 1)
+      << "logged once" << Logs().Text();
 }
 
 }  // namespace

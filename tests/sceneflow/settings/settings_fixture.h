@@ -9,6 +9,7 @@
 
 #include "Audio/audio_toolkit.h"
 #include "foundation/foundation.h"
+#include "foundation/motion.h"
 #include "persistence/persistence.h"
 #include "platform/audio/audio.h"
 #include "platform/device/device.h"
@@ -25,6 +26,7 @@ class SettingsTest : public GameTest {
 
   void SetUp() override {
     RegisterFoundationTypes(Registry());
+    RegisterFoundationMotionTypes(Registry());
     RegisterPersistenceTypes(Registry());
     RegisterUiTypes(Registry());
     RegisterAudioTypes(Registry());
