@@ -35,6 +35,12 @@ void AccessibilitySettings::UpdateData(const AccessibilityData& data) {
   OnValueChanged.Raise();
 }
 
+Subscription AccessibilitySettings::WhenInitialized(std::function<void()> apply) {
+  if (!IsInitialized) return OnInitialized.Subscribe(std::move(apply));
+  apply();
+  return {};
+}
+
 // ---------------------------------------------------------------------------
 
 void AccessibilitySettingsHandler::OnEnable() {

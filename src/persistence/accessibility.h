@@ -78,6 +78,9 @@ class AccessibilitySettings : public DataAsset {
   void SetData(const AccessibilityData& data);
   // Stores a changed record and raises OnValueChanged.
   void UpdateData(const AccessibilityData& data);
+  // Runs `apply` now when the settings are loaded; otherwise the returned
+  // subscription (kept by the caller) runs it once they are.
+  [[nodiscard]] Subscription WhenInitialized(std::function<void()> apply);
 
   template <class B>
   static void Describe(B& t) {

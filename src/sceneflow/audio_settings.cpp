@@ -41,10 +41,9 @@ void AudioHandler::OnEnable() {
 void AudioHandler::OnDisable() { subs_.Clear(); }
 
 void AudioHandler::Start() {
-  AccessibilitySettings* settings = ResolveAccessibilitySettings(_accessibilityData);
-  if (!settings) return;  // the Referencer has logged it
-  if (settings->IsInitialized) LoadData();
-  else initialized_ = settings->OnInitialized.Subscribe([this] { LoadData(); });
+  // Without settings the Referencer has logged it.
+  if (AccessibilitySettings* settings = ResolveAccessibilitySettings(_accessibilityData))
+    initialized_ = settings->WhenInitialized([this] { LoadData(); });
 }
 
 void AudioHandler::LoadData() {

@@ -41,10 +41,9 @@ FullScreenMode GraphicsHandler::GetFullscreenMode(bool fullScreen) {
 void GraphicsHandler::Start() { StartUp(); }
 
 void GraphicsHandler::StartUp() {
-  AccessibilitySettings* settings = ResolveAccessibilitySettings(_accessibilitySettings);
-  if (!settings) return;  // the Referencer has logged it
-  if (settings->IsInitialized) ApplyData();
-  else initialized_ = settings->OnInitialized.Subscribe([this] { ApplyData(); });
+  // Without settings the Referencer has logged it.
+  if (AccessibilitySettings* settings = ResolveAccessibilitySettings(_accessibilitySettings))
+    initialized_ = settings->WhenInitialized([this] { ApplyData(); });
 }
 
 void GraphicsHandler::ApplyData() {

@@ -12,10 +12,9 @@ Routine LanguageHandler::WaitForLocalization() {
 }
 
 void LanguageHandler::UpdateLocale() {
-  AccessibilitySettings* settings = ResolveAccessibilitySettings(_accessibilitySettings);
-  if (!settings) return;  // the Referencer has logged it
-  if (settings->IsInitialized) UpdateLocaleFromSettings();
-  else initialized_ = settings->OnInitialized.Subscribe([this] { UpdateLocaleFromSettings(); });
+  // Without settings the Referencer has logged it.
+  if (AccessibilitySettings* settings = ResolveAccessibilitySettings(_accessibilitySettings))
+    initialized_ = settings->WhenInitialized([this] { UpdateLocaleFromSettings(); });
 }
 
 void LanguageHandler::UpdateLocaleFromSettings() {
