@@ -7,4 +7,9 @@ void RegisterCharacterTypes(TypeRegistry& registry) {
   registry.Add<StaticFollower>("StaticFollower");
   registry.Add<ListenToMovementState>("ListenToMovementState");
   registry.Add<UpdateSpriteRenderOrder>("UpdateSpriteRenderOrder");
+  registry.Add<NavMeshUpdater>("NavMeshUpdater");
+  registry.Add<RegisterNavMeshUpdater>("RegisterNavMeshUpdater");
+  registry.Add<NavMeshBaker>("NavMeshBaker");
+  registry.Add<NavMeshLinkUpdater>("NavMeshLinkUpdater");
+  registry.Add<NavMeshNote>("NavMeshNote");
 }
