@@ -14,7 +14,7 @@
 #include "platform/render/render.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
-#include "puzzle/note_visuals.h"
+#include "puzzle/puzzle.h"
 #include "sceneflow/sceneflow.h"
 #include "story/story_wrapper.h"
 
@@ -32,6 +32,7 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterAudioToolkitTypes(registry);
   RegisterSceneflowTypes(registry);
   RegisterNoteVisualTypes(registry);
+  RegisterPuzzleTypes(registry);
   RegisterTriggerTypes(registry);
   RegisterCharacterTypes(registry);
   RegisterPlatformInputTypes(registry);
