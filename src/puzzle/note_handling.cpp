@@ -9,6 +9,16 @@ bool Listed(const std::vector<Ref<T>>& list, const T* item) {
   return std::any_of(list.begin(), list.end(), [item](const Ref<T>& r) { return r.Get() == item; });
 }
 
+// Walks a feedback list from its last entry to its first: entries whose object or
+// writer is gone leave, the others are stepped, and leave when `step` finds them at rest.
+template <class T, class Step>
+void WalkFeedbackList(std::vector<Ref<T>>& list, Step step) {
+  for (size_t i = list.size(); i-- > 0;) {
+    T* item = list[i].Get();
+    if (!item || !step(*item)) list.erase(list.begin() + static_cast<ptrdiff_t>(i));
+  }
+}
+
 // Subscribes `fn` to the scene unloads of the running content; empty without one.
 Subscription OnUnload(std::function<void(Scene&)> fn) {
   Content* content = Content::Current();
@@ -250,18 +260,14 @@ void NoteHoverHandler::Update() {
 void NoteHoverHandler::UpdateNoteHoverFX() {
   InputData* input = _inputData.Get();
   float dt = Time::DeltaTime();
-  for (size_t i = _vevazuNotes.size(); i-- > 0;) {
-    VevazuNote* note = _vevazuNotes[i].Get();
-    if (!note || !note->GlowWriter()) {
-      _vevazuNotes.erase(_vevazuNotes.begin() + static_cast<ptrdiff_t>(i));
-      continue;
-    }
-    float g = note->Glow();
-    if (input && note->IsAt(input->PointerWorldPoint, false)) g = std::min(g + _hoverIncreaseSpeed * dt, _maxHover);
+  WalkFeedbackList(_vevazuNotes, [&](VevazuNote& note) {
+    if (!note.GlowWriter()) return false;
+    float g = note.Glow();
+    if (input && note.IsAt(input->PointerWorldPoint, false)) g = std::min(g + _hoverIncreaseSpeed * dt, _maxHover);
     else g = std::max(g - _hoverDecreaseSpeed * dt, 0.0f);
-    note->SetGlow(g);
-    if (g <= 0) _vevazuNotes.erase(_vevazuNotes.begin() + static_cast<ptrdiff_t>(i));
-  }
+    note.SetGlow(g);
+    return g > 0;
+  });
 }
 
 void NoteHoverHandler::StartPickedUpNoteRoutine(VevazuNote* note) { StartRoutine(PickedUpNoteRoutine(note)); }
@@ -301,16 +307,12 @@ void HintHighlighter::Update() {
 void HintHighlighter::Walk(bool followPointer) {
   InputData* input = _inputData.Get();
   float dt = Time::DeltaTime();
-  for (size_t i = _hints.size(); i-- > 0;) {
-    Hint* hint = _hints[i].Get();
-    if (!hint || !hint->_AlphaProperty()) {
-      _hints.erase(_hints.begin() + static_cast<ptrdiff_t>(i));
-      continue;
-    }
-    float a = hint->Alpha();
-    if (followPointer && input && hint->IsAt(input->PointerWorldPoint)) a = std::min(a + _increaseAlphaSpeed * dt, 2.0f);
+  WalkFeedbackList(_hints, [&](Hint& hint) {
+    if (!hint._AlphaProperty()) return false;
+    float a = hint.Alpha();
+    if (followPointer && input && hint.IsAt(input->PointerWorldPoint)) a = std::min(a + _increaseAlphaSpeed * dt, 2.0f);
     else a = std::max(a - _decreaseAlphaSpeed * dt, 1.0f);
-    hint->SetAlpha(a);
-    if (a <= 1) _hints.erase(_hints.begin() + static_cast<ptrdiff_t>(i));
-  }
+    hint.SetAlpha(a);
+    return a > 1;
+  });
 }
