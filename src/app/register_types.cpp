@@ -19,6 +19,7 @@
 #include "story/story_wrapper.h"
 
 void RegisterAllTypes(TypeRegistry& registry) {
+  RegisterCoreTypes(registry);
   RegisterFoundationTypes(registry);
   RegisterRenderTypes(registry);
   RegisterTextTypes(registry);

@@ -436,6 +436,9 @@ class TypeRegistry {
 // Runs the content checks of `info` on `self` (a component of `owner`, or an asset).
 void RunContentChecks(const TypeInfo& info, void* self, SceneObject* owner, LoadContext& ctx);
 
+// The engine core's own authorable components (the core cannot know the registry).
+void RegisterCoreTypes(TypeRegistry& registry);
+
 // Plain structs with a Describe are read field by field from a JSON object.
 bool ReadDescribedFields(const TypeInfo& info, void* self, const ContentValue& v, LoadContext& ctx);
 template <class T>

@@ -384,6 +384,8 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
   return out;
 }
 
+void RegisterCoreTypes(TypeRegistry& registry) { registry.Add<PositionConstraint>("PositionConstraint"); }
+
 bool ReadDescribedFields(const TypeInfo& info, void* self, const ContentValue& v, LoadContext& ctx) {
   if (!v.IsObject()) {
     ctx.Error("expected an object of " + info.name + " fields, got " + v.KindName());

@@ -1,8 +1,9 @@
 #pragma once
 // The engine core: objects and references, scene objects with transforms,
 // components and their lifecycle, timed routines, events, time, the log,
-// random numbers and maths. Everything runs on the main thread.
+// random numbers, maths and the position constraint. Everything runs on the main thread.
 
+#include "platform/core/detail/constraint.h"
 #include "platform/core/detail/engine.h"
 #include "platform/core/detail/event.h"
 #include "platform/core/detail/log.h"

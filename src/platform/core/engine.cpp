@@ -71,6 +71,15 @@ void Engine::RemoveSystem(EngineSystem* system) {
   systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
 }
 
+void Engine::AddPositionConstraint(PositionConstraint* constraint) {
+  if (std::find(constraints_.begin(), constraints_.end(), constraint) == constraints_.end())
+    constraints_.push_back(constraint);
+}
+
+void Engine::RemovePositionConstraint(PositionConstraint* constraint) {
+  constraints_.erase(std::remove(constraints_.begin(), constraints_.end(), constraint), constraints_.end());
+}
+
 Scene& Engine::CreateScene(std::string path, int buildIndex) {
   auto s = std::make_unique<Scene>();
   s->path_ = std::move(path);
@@ -469,6 +478,9 @@ void Engine::Step(float dt) {
   for (EngineSystem* s : systems_) s->OnAfterUpdate();
   routines_->RunAfterUpdate();
   CallHook(2, &Component::LateUpdate);
+  // Constraints see where LateUpdate left their sources; moving an object runs no hook,
+  // so the list cannot change while it is walked.
+  for (PositionConstraint* c : constraints_) c->Apply();
   for (EngineSystem* s : systems_) s->OnLateUpdateEnd();
   for (EngineSystem* s : systems_) s->OnRender();
   routines_->RunEndOfFrame();

@@ -12,6 +12,7 @@
 #include "platform/core/detail/event.h"
 #include "platform/core/detail/object.h"
 
+class PositionConstraint;
 class RoutineScheduler;
 
 // A loaded scene. The persistent pseudo-scene holds objects kept across loads.
@@ -140,6 +141,11 @@ class Engine {
   int TargetFrameRate() const { return targetFrameRate_; }
   void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
+  // Position constraints applied after each frame's LateUpdate, in the order they
+  // were enabled (PositionConstraint enters and leaves by itself).
+  void AddPositionConstraint(PositionConstraint* constraint);
+  void RemovePositionConstraint(PositionConstraint* constraint);
+
   RoutineScheduler& Routines() { return *routines_; }
   const FrameClockConfig& ClockConfig() const { return clock_; }
 
@@ -192,6 +198,7 @@ class Engine {
   struct DelayedDestroy { Ref<Object> object; double at; };
   std::vector<DelayedDestroy> delayedDestroy_;
   std::vector<EngineSystem*> systems_;
+  std::vector<PositionConstraint*> constraints_;
   std::unique_ptr<RoutineScheduler> routines_;
   int loading_ = 0;
   int targetFrameRate_ = 60;
