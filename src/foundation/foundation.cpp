@@ -18,4 +18,8 @@ void RegisterFoundationTypes(TypeRegistry& r) {
   r.Add<EnableWhenGateAllows>("EnableWhenGateAllows");
   r.Add<EventWhenGateAllows>("EventWhenGateAllows");
   r.Add<WorldFactDisplay>("WorldFactDisplay");
+  r.Add<BaseCondition>("BaseCondition");
+  r.Add<FactGateCondition>("FactGateCondition");
+  r.Add<ManualCondition>("ManualCondition");
+  r.Add<ConditionalEvent>("ConditionalEvent");
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The foundation: service lookup, game event channels, easing curves, world facts,
-// the shared pointer state.
+// the shared pointer state and conditions.
 
+#include "foundation/conditions.h"
 #include "foundation/easing.h"
 #include "foundation/game_events.h"
 #include "foundation/input_data.h"

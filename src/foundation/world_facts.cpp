@@ -19,10 +19,13 @@ bool WorldFacts::Has(const std::string& id) { return Facts().count(id) > 0; }
 void WorldFacts::Reset() { Facts().clear(); }
 const std::set<std::string>& WorldFacts::All() { return Facts(); }
 
-bool FactGate::IsAllowed() const {
-  for (const std::string& f : required)
+bool FactGate::IsAllowed() const { return IsAllowed(required, forbidden); }
+
+bool FactGate::IsAllowed(const std::vector<std::string>& requiredFacts,
+                         const std::vector<std::string>& forbiddenFacts) {
+  for (const std::string& f : requiredFacts)
     if (!WorldFacts::Has(f)) return false;
-  for (const std::string& f : forbidden)
+  for (const std::string& f : forbiddenFacts)
     if (WorldFacts::Has(f)) return false;
   return true;
 }

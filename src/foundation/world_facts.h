@@ -29,6 +29,9 @@ class FactGate : public Component {
   std::vector<std::string> forbidden;
 
   bool IsAllowed() const;
+  // The gate's rule over any two lists: every required fact present, no forbidden one.
+  static bool IsAllowed(const std::vector<std::string>& requiredFacts,
+                        const std::vector<std::string>& forbiddenFacts);
 
   template <class B>
   static void Describe(B& t) {

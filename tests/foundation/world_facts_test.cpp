@@ -1,23 +1,8 @@
-#include "../platform/core/probe.h"
-#include "foundation/foundation.h"
-#include "support/game_test.h"
+#include "facts_fixture.h"
 
 namespace {
 
-class Facts : public GameTest {
- protected:
-  void SetUp() override {
-    RegisterFoundationTypes(Registry());
-    RegisterProbeTypes(Registry());
-    GameTest::SetUp();
-    WorldFacts::Reset();
-    Journal().clear();
-  }
-  void TearDown() override {
-    WorldFacts::Reset();
-    GameTest::TearDown();
-  }
-};
+using Facts = FactsFixture;
 
 TEST_F(Facts, EventsOnlyOnRealChanges) {
   std::vector<std::string> seen;
