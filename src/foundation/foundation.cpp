@@ -22,4 +22,9 @@ void RegisterFoundationTypes(TypeRegistry& r) {
   r.Add<FactGateCondition>("FactGateCondition");
   r.Add<ManualCondition>("ManualCondition");
   r.Add<ConditionalEvent>("ConditionalEvent");
+  r.Add<PickUpOnTriggerEnter>("PickUpOnTriggerEnter");
+  r.Add<PositionConstraintLerping>("PositionConstraintLerping");
+  r.Add<PositionLerping>("PositionLerping");
+  r.Add<RandomSpritePicker>("RandomSpritePicker");
+  r.Add<SetChildrenActiveDelayed>("SetChildrenActiveDelayed");
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The foundation: service lookup, game event channels, easing curves, world facts,
-// the shared pointer state and conditions.
+// the shared pointer state, conditions and small scene helpers.
 
 #include "foundation/conditions.h"
 #include "foundation/easing.h"
 #include "foundation/game_events.h"
 #include "foundation/input_data.h"
+#include "foundation/scene_helpers.h"
 #include "foundation/singleton.h"
 #include "foundation/world_facts.h"
 
