@@ -27,4 +27,6 @@ void RegisterFoundationTypes(TypeRegistry& r) {
   r.Add<PositionLerping>("PositionLerping");
   r.Add<RandomSpritePicker>("RandomSpritePicker");
   r.Add<SetChildrenActiveDelayed>("SetChildrenActiveDelayed");
+  r.Add<ContentDispatcher>("ContentDispatcher");
+  r.Add<ContentBundle>("ContentBundle");
 }
