@@ -25,6 +25,11 @@ void ManualCondition::SetIsMet(bool isMet) {
   if (isMet) SetConditionMet();
 }
 
+void ConditionalEvent::CheckContent(ContentCheck& check) const {
+  if (check.Owner()->GetComponents<ICondition>().empty())
+    check.Warning("", "its object has no condition; it never fires");
+}
+
 void ConditionalEvent::OnEnable() {
   if (!conditionsFilled_) {
     conditionsFilled_ = true;

@@ -85,7 +85,9 @@ class ConditionalEvent : public Component {
   template <class B>
   static void Describe(B& t) {
     t.Field("_event", &ConditionalEvent::_event);
+    t.Check(&ConditionalEvent::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Raised after `_event` has fired.
   Event<> OnConditionStatisfied;

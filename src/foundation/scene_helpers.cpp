@@ -8,10 +8,16 @@ std::string Where(const Component& c) { return c.TypeName() + " on '" + c.Owner(
 }  // namespace
 
 // ---------------------------------------------------------------------------
+void PickUpOnTriggerEnter::CheckContent(ContentCheck& check) const {
+  if (!_Transform) check.Warning("_Transform", "is not set; its own object shrinks");
+  bool trigger = false;
+  for (const Collider* c : check.Owner()->GetComponents<Collider>()) trigger = trigger || c->_isTrigger;
+  if (!trigger) check.Warning("", "its object has no trigger collider; it is never picked up");
+}
+
 void PickUpOnTriggerEnter::Awake() {
-  if (_Transform) return;
-  Log::Warning(Where(*this) + ": _Transform is not set; its own object shrinks");
-  _Transform = &Owner();
+  // Content without `_Transform` was warned about at load.
+  if (!_Transform) _Transform = &Owner();
 }
 
 void PickUpOnTriggerEnter::OnTriggerEnter(Collider& other) {
@@ -39,6 +45,12 @@ Routine PickUpOnTriggerEnter::Shrink() {
 }
 
 // ---------------------------------------------------------------------------
+void PositionConstraintLerping::CheckContent(ContentCheck& check) const {
+  if (!_constraint && !check.Owner()->GetComponent<PositionConstraint>())
+    check.Error("_constraint", "is not set and its object has no PositionConstraint; it does not move");
+  if (!_startingPoint) check.Warning("_startingPoint", "is not set; the blend starts where the object stands");
+}
+
 void PositionConstraintLerping::Awake() {
   if (!_constraint) _constraint = GetComponent<PositionConstraint>();
 }
@@ -74,6 +86,11 @@ Routine PositionConstraintLerping::RaiseWeight() {
 }
 
 // ---------------------------------------------------------------------------
+void PositionLerping::CheckContent(ContentCheck& check) const {
+  if (!_positionA) check.Error("_positionA", "is not set; moves to A do nothing");
+  if (!_positionB) check.Error("_positionB", "is not set; moves to B do nothing");
+}
+
 void PositionLerping::SetToA() { SetTo(_positionA, "_positionA"); }
 void PositionLerping::SetToB() { SetTo(_positionB, "_positionB"); }
 void PositionLerping::LerpToA() { LerpTo(_positionA, "_positionA"); }
@@ -107,16 +124,15 @@ Routine PositionLerping::Lerp(Vector3 from, Vector3 to) {
 }
 
 // ---------------------------------------------------------------------------
+void RandomSpritePicker::CheckContent(ContentCheck& check) const {
+  if (!_spriteRenderer) check.Error("_spriteRenderer", "is not set; no sprite is picked");
+  if (_sprites.empty()) check.Warning("_sprites", "is empty; the sprite stays");
+}
+
 void RandomSpritePicker::Start() {
+  // Both faults were reported when the content was loaded.
   SpriteRenderer* renderer = _spriteRenderer.Get();
-  if (!renderer) {
-    Log::Error(Where(*this) + ": _spriteRenderer is not set; no sprite is picked");
-    return;
-  }
-  if (_sprites.empty()) {
-    Log::Warning(Where(*this) + ": _sprites is empty; the sprite stays");
-    return;
-  }
+  if (!renderer || _sprites.empty()) return;
   renderer->SetSprite(_sprites[static_cast<size_t>(Random::Range(0, static_cast<int>(_sprites.size())))]);
 }
 

@@ -29,7 +29,9 @@ class PickUpOnTriggerEnter : public Component {
     t.Field("_Easing", &PickUpOnTriggerEnter::_Easing);
     t.Field("canBePickedUp", &PickUpOnTriggerEnter::canBePickedUp);
     t.Field("OnPickedUp", &PickUpOnTriggerEnter::OnPickedUp);
+    t.Check(&PickUpOnTriggerEnter::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   bool IsShrinking() const { return _shrinkRoutine.IsRunning(); }
 
@@ -55,7 +57,9 @@ class PositionConstraintLerping : public Component {
     t.Field("_constraint", &PositionConstraintLerping::_constraint);
     t.Field("_lerpDuration", &PositionConstraintLerping::_lerpDuration);
     t.Operation("LerpToConstraint", &PositionConstraintLerping::LerpToConstraint);
+    t.Check(&PositionConstraintLerping::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Rests the constraint at the starting point and starts raising its weight to 1.
   // A second call starts a second blend alongside the first.
@@ -83,7 +87,9 @@ class PositionLerping : public Component {
     t.Operation("SetToB", &PositionLerping::SetToB);
     t.Operation("LerpToA", &PositionLerping::LerpToA);
     t.Operation("LerpToB", &PositionLerping::LerpToB);
+    t.Check(&PositionLerping::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Puts the object on the marker at once (a running move goes on).
   void SetToA();
@@ -112,7 +118,9 @@ class RandomSpritePicker : public Component {
   static void Describe(B& t) {
     t.Field("_spriteRenderer", &RandomSpritePicker::_spriteRenderer);
     t.Field("_sprites", &RandomSpritePicker::_sprites);
+    t.Check(&RandomSpritePicker::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   void Start() override;
 };

@@ -18,6 +18,11 @@ Routine ContentDispatcher::Step(std::function<void()> callback) {
 }
 
 // ---------------------------------------------------------------------------
+void ContentBundle::CheckContent(ContentCheck& check) const {
+  for (size_t i = 0; i < _contents.size(); ++i)
+    if (!_contents[i]) check.Error("_contents", "entry " + std::to_string(i) + " is not set; that step is skipped");
+}
+
 void ContentBundle::RunContent() {
   if (_relativeTime) {
     StartRoutine(RunInOrder());

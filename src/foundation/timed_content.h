@@ -65,7 +65,9 @@ class ContentBundle : public Component {
     t.Field("_relativeTime", &ContentBundle::_relativeTime);
     t.Field("_disableAfterwards", &ContentBundle::_disableAfterwards);
     t.Operation("RunContent", &ContentBundle::RunContent);
+    t.Check(&ContentBundle::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Starts a pass through the steps; a call while a sequential pass runs starts a
   // second, independent pass.

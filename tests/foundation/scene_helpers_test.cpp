@@ -151,7 +151,6 @@ TEST_F(SceneHelpers, RandomSpritePickerPicksFromItsListOrLeavesTheSprite) {
   }
   Step();
   EXPECT_EQ(pickers[0]->_spriteRenderer->GetSprite().name, "authored");
-  EXPECT_EQ(Logs().Count(LogLevel::Warning, "RandomSpritePicker on 'picker0': _sprites is empty"), 1);
   std::set<std::string> seen;
   for (size_t i = 1; i < pickers.size(); ++i) seen.insert(pickers[i]->_spriteRenderer->GetSprite().name);
   EXPECT_EQ(seen, (std::set<std::string>{"one", "two", "three"}));
@@ -169,6 +168,36 @@ TEST_F(SceneHelpers, DelayedChildrenHideAtCreationAndShowOneSecondLater) {
   EXPECT_TRUE(Find("k1")->ActiveSelf());
   EXPECT_TRUE(Find("k2")->ActiveSelf());
   EXPECT_FALSE(FindComponent<SetChildrenActiveDelayed>("d")->Enabled());
+}
+
+TEST_F(SceneHelpers, BadContentIsReportedNamingObjectAndField) {
+  LoadScene(R"({"objects": [
+    {"id": "lerp", "components": [{"type": "PositionLerping"}]},
+    {"id": "blend", "components": [{"type": "PositionConstraintLerping"}]},
+    {"id": "pick", "components": [{"type": "RandomSpritePicker"}]},
+    {"id": "item", "components": [{"type": "PickUpOnTriggerEnter"}]},
+    {"id": "bundle", "components": [{"type": "ContentBundle", "fields": {"_contents": [null]}}]},
+    {"id": "event", "components": [{"type": "ConditionalEvent"}]}]})");
+  struct Row {
+    LogLevel level;
+    const char* line;
+  };
+  const Row rows[] = {
+      {LogLevel::Error, "object 'lerp': PositionLerping: field '_positionA': is not set; moves to A do nothing"},
+      {LogLevel::Error, "object 'lerp': PositionLerping: field '_positionB': is not set; moves to B do nothing"},
+      {LogLevel::Error, "object 'blend': PositionConstraintLerping: field '_constraint': is not set and its object "
+                        "has no PositionConstraint; it does not move"},
+      {LogLevel::Warning, "object 'blend': PositionConstraintLerping: field '_startingPoint': is not set; the blend "
+                          "starts where the object stands"},
+      {LogLevel::Error, "object 'pick': RandomSpritePicker: field '_spriteRenderer': is not set; no sprite is picked"},
+      {LogLevel::Warning, "object 'pick': RandomSpritePicker: field '_sprites': is empty; the sprite stays"},
+      {LogLevel::Warning, "object 'item': PickUpOnTriggerEnter: field '_Transform': is not set; its own object shrinks"},
+      {LogLevel::Warning, "object 'item': PickUpOnTriggerEnter: its object has no trigger collider; it is never picked up"},
+      {LogLevel::Error, "object 'bundle': ContentBundle: field '_contents': entry 0 is not set; that step is skipped"},
+      {LogLevel::Warning, "object 'event': ConditionalEvent: its object has no condition; it never fires"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Logs().Count(row.level, row.line), 1) << row.line;
+  EXPECT_EQ(LoadErrors(), 5) << Logs().Text();
 }
 
 }  // namespace
