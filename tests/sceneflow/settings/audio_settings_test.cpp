@@ -10,13 +10,16 @@ namespace {
 
 class AudioSettingsTest : public SettingsTest {
  protected:
-  // The settings handler, the volume service, a music slider relay and the music
-  // mute button with its disabled image.
+  // The settings handler, the volume service, a music slider relay, the settings
+  // page (which stores what the slider chooses) and the music mute button with its
+  // disabled image.
   void Load() {
     LoadScene(R"({ "objects": [ )" + HandlerObject() + R"(,
       { "id": "audio", "components": [ { "type": "AudioHandler", "fields": { "_accessibilityData": ")" +
               kSettingsAsset + R"(" } } ] },
       { "id": "slider", "components": [ { "type": "AudioSlider", "fields": { "_group": "Music" } } ] },
+      { "id": "page", "components": [ { "type": "DiarySettings", "fields": { "_accessibilityData": ")" +
+              kSettingsAsset + R"(" } } ] },
       { "id": "mute", "components": [ { "type": "AudioIconsEnableDisable", "fields": { "_mixerGroup": "Music",
           "_disabledImage": "@muted/ToggleRectTransformScale", "_accessibilitySettings": ")" +
               kSettingsAsset + R"(" } } ] },
@@ -29,7 +32,7 @@ class AudioSettingsTest : public SettingsTest {
   void MoveMusicSlider(float v) { FindComponent<AudioSlider>("slider")->SetLevel(v); }
   // A new run: the scene and the preferences read again from the data folder.
   void Restart() {
-    for (const char* name : {"settingsHandler", "audio", "slider", "mute", "muted"}) Object::Destroy(Find(name));
+    for (const char* name : {"settingsHandler", "audio", "slider", "page", "mute", "muted"}) Object::Destroy(Find(name));
     Step();
     Preferences::Reload();
     Settings().Data.reset();
@@ -59,11 +62,11 @@ TEST_F(AudioSettingsTest, LevelsFollowTheRecordTheSlidersAndAnOutputChange) {
   MoveMusicSlider(0.1f);
   EXPECT_NEAR(Level("Music"), -20, 1e-3);
 
-  // An output change sets the levels again from the record (here untouched by the slider).
+  // An output change sets the levels again from the record (which the page keeps).
   audio_->SetFloat("Sound", -30);
   AudioEngine::OnAudioConfigurationChanged.Raise(true);
   EXPECT_NEAR(Level("Sound"), 0, 1e-4);
-  EXPECT_NEAR(Level("Music"), -6.0206f, 1e-3);
+  EXPECT_NEAR(Level("Music"), -20, 1e-3);
 }
 
 TEST_F(AudioSettingsTest, LevelsWaitForTheSettingsToLoad) {
@@ -92,8 +95,9 @@ TEST_F(AudioSettingsTest, MuteRoundTripStaysMutedAcrossOutputChangesAndRestarts)
   EXPECT_NEAR(Level("Music"), -80, 1e-4);
 
   // Neither a slider nor an output change makes the muted group audible.
-  MoveMusicSlider(0.8f);
+  MoveMusicSlider(0.1f);
   EXPECT_NEAR(Level("Music"), -80, 1e-4);
+  EXPECT_FLOAT_EQ(Settings().GetData()._musicVolume, 0.1f) << "the page still stores the slider's level";
   AudioEngine::OnAudioConfigurationChanged.Raise(true);
   EXPECT_NEAR(Level("Music"), -80, 1e-4);
 
@@ -104,7 +108,7 @@ TEST_F(AudioSettingsTest, MuteRoundTripStaysMutedAcrossOutputChangesAndRestarts)
   Mute()->ToggleGroup();
   EXPECT_EQ(Preferences::GetInt("Music", -1), 1);
   EXPECT_FALSE(MutedIconShown());
-  EXPECT_NEAR(Level("Music"), -6.0206f, 1e-3) << "unmuting returns to the stored volume";
+  EXPECT_NEAR(Level("Music"), -20, 1e-3) << "unmuting returns to the slider's level, not to 0 dB";
   EXPECT_NEAR(Level("Sound"), AudioHandler::LinearToDezibel(0.5f), 1e-3) << "other groups untouched";
 }
 
