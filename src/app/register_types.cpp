@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "Audio/audio_toolkit.h"
 #include "characters/characters.h"
+#include "EnergySaving/EnergySaving.h"
 #include "foundation/foundation.h"
 #include "foundation/triggers.h"
 #include "persistence/persistence.h"
@@ -39,4 +40,5 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterPlatformInputTypes(registry);
   RegisterInputTypes(registry);
   RegisterStoryTypes(registry);
+  RegisterEnergySavingTypes(registry);
 }
