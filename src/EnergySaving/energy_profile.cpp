@@ -41,6 +41,15 @@ bool FieldTraits<PowerConstraints>::Read(const ContentValue& v, PowerConstraints
   return true;
 }
 
+void EnergyProfileDefinition::CheckContent(ContentCheck& check) const {
+  // "Script" worlds step only when code asks, and nothing in the game does: no
+  // trigger or collision contacts would be reported while the profile applies.
+  const char* message = "is \"Script\": the world steps only on request, so no trigger contacts are reported "
+                        "while this profile applies";
+  if (PhysicsSimulationMode == SimulationMode::Script) check.Warning("PhysicsSimulationMode", message);
+  if (Physics2DSimulationMode == SimulationMode::Script) check.Warning("Physics2DSimulationMode", message);
+}
+
 EnergyProfile::EnergyProfile(EnergyProfileDefinition& definition)
     : Definition(&definition),
       ActivateAfterIdle(definition.ActivateAfterIdle),

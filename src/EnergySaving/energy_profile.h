@@ -51,7 +51,10 @@ class EnergyProfileDefinition : public DataAsset {
     t.Field("RenderInterval", &EnergyProfileDefinition::RenderInterval);
     t.Field("PhysicsSimulationMode", &EnergyProfileDefinition::PhysicsSimulationMode);
     t.Field("Physics2DSimulationMode", &EnergyProfileDefinition::Physics2DSimulationMode);
+    t.Check(&EnergyProfileDefinition::CheckContent);
   }
+  // Warns about a world left to step only on request.
+  void CheckContent(ContentCheck& check) const;
 };
 
 // A profile in play: a copy of its definition's values, taken at construction.

@@ -18,6 +18,16 @@ std::string ProfileName(const EnergyProfile& profile) {
 
 }  // namespace
 
+void EnergySaver::CheckContent(ContentCheck& check) const {
+  // Input sets the idle time to 0. Without a profile that then applies in any
+  // power state the policy chooses nothing, the actions keep what they were
+  // last handed, and the idle settings outlast the player's return.
+  for (const auto& d : _profileDefinitions)
+    if (d && d->ActivateAfterIdle <= 0 && d->PowerConstraints == PowerConstraints::None) return;
+  check.Warning("_profileDefinitions",
+                "no profile applies at 0 s idle without power conditions; the low-power settings outlast activity");
+}
+
 void EnergySaver::Awake() {
   EnergySaver* live = _instance.Get();
   if (live && live != this) {
@@ -60,9 +70,9 @@ void EnergySaver::Update() {
   _currentProfile = Shared(chosen);
   ApplyToActions(chosen);
   if (chosen) {
-    char idle[32];
-    std::snprintf(idle, sizeof idle, "%.2f", context.IdleTime);
-    Log::Info("EnergySaver: frame " + std::to_string(Time::FrameCount()) + ", " + idle + " s idle: profile '" +
+    char when[64];
+    std::snprintf(when, sizeof when, " (%.2f s), %.2f s idle", Time::UnscaledTime(), context.IdleTime);
+    Log::Info("EnergySaver: frame " + std::to_string(Time::FrameCount()) + when + ": profile '" +
               ProfileName(*chosen) + "' (" + std::to_string(chosen->MaxFps) + " fps, render interval " +
               std::to_string(chosen->RenderInterval) + ", physics " + ModeName(chosen->PhysicsSimulationMode) + "/" +
               ModeName(chosen->Physics2DSimulationMode) + ")");

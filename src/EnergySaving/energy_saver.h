@@ -56,7 +56,10 @@ class EnergySaver : public Component {
     // Content can pass one argument: lock or unlock, the idle time starting again from 0.
     t.Operation("LockProfile", ValueKind::Bool,
                 [](EnergySaver& self, const Value& v) { self.LockProfile(ValueAs<bool>(v), true); });
+    t.Check(&EnergySaver::CheckContent);
   }
+  // Warns when no profile applies right after input.
+  void CheckContent(ContentCheck& check) const;
 
   void Awake() override;
   void Update() override;

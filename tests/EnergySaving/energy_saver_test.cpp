@@ -263,4 +263,38 @@ TEST_F(EnergySaverTest, ASourceWithoutAManagerDoesNothing) {
   EXPECT_GT(Idle(saver), 2);  // the early source still has no effect
 }
 
+TEST_F(EnergyTest, ContentWarnsOfIdleSettingsThatOutlastActivityAndOfStoppedContacts) {
+  struct Case {
+    const char* definitions;
+    bool warns;
+  } cases[] = {
+      {R"(["asset:assets/energy/idle.json", "asset:assets/energy/active.json"])", false},
+      {R"(["asset:assets/energy/idle.json"])", true},
+      {R"([])", true},
+      // A 0 s profile that needs battery operation leaves a player on mains without one.
+      {R"(["asset:assets/energy/battery.json", "asset:assets/energy/idle.json"])", true},
+  };
+  const char* message =
+      "saver.json: object 'saver': EnergySaver: field '_profileDefinitions': no profile applies at 0 s idle without "
+      "power conditions; the low-power settings outlast activity";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.definitions);
+    Logs().Clear();
+    int errors = 0;
+    std::string scene = std::string(R"({"objects": [{"id": "saver", "components": [{"type": "EnergySaver",
+        "fields": {"_profileDefinitions": )") + c.definitions + "}}]}]}";
+    GetContent().LoadSceneText(scene, "saver.json", -1, &errors, false);
+    EXPECT_EQ(errors, 0) << Logs().Text();
+    EXPECT_EQ(Logs().Count(LogLevel::Warning, message), c.warns ? 1 : 0) << Logs().Text();
+  }
+
+  Logs().Clear();
+  ASSERT_NE(GetContent().LoadAsset<EnergyProfileDefinition>("assets/energy/script.json"), nullptr);
+  EXPECT_EQ(Logs().Warnings(), 1) << Logs().Text();
+  EXPECT_EQ(Logs().Count(LogLevel::Warning, "assets/energy/script.json: EnergyProfileDefinition: field "
+                                            "'Physics2DSimulationMode': is \"Script\": the world steps only on request, so no trigger contacts "
+                                            "are reported while this profile applies"), 1)
+      << Logs().Text();
+}
+
 }  // namespace
