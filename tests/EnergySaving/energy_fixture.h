@@ -80,6 +80,17 @@ class EnergyTest : public GameTest {
     o->SetActive(true);
     return saver;
   }
+  // Clears the log and loads "<id>.json": one object `id` with one component of
+  // `type` whose `field` is the JSON `value`. Returns the content errors.
+  int LoadField(const std::string& id, const std::string& type, const std::string& field, const std::string& value,
+                bool runHooks = true) {
+    Logs().Clear();
+    int errors = 0;
+    std::string scene = R"({"objects": [{"id": ")" + id + R"(", "components": [{"type": ")" + type +
+                        R"(", "fields": {")" + field + R"(": )" + value + "}}]}]}";
+    GetContent().LoadSceneText(scene, id + ".json", -1, &errors, runHooks);
+    return errors;
+  }
   ProbeEnergyAction* Probe(const std::string& name = "Saver") { return FindComponent<ProbeEnergyAction>(name); }
 
   SyntheticInput& Synthetic() { return input_->Synthetic(); }

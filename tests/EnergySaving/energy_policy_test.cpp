@@ -183,11 +183,7 @@ TEST_F(EnergyPolicyTest, PowerConditionsReadAsNumberNameOrList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    Logs().Clear();
-    int errors = 0;
-    std::string scene = std::string(R"({"objects": [{"id": "h", "components": [{"type": "ConstraintsHolder",
-        "fields": {"_constraints": )") + c.json + "}}]}]}";
-    GetContent().LoadSceneText(scene, "constraints.json", -1, &errors);
+    int errors = LoadField("h", "ConstraintsHolder", "_constraints", c.json);
     auto* holder = GetEngine().FindObjectOfType<ConstraintsHolder>();
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(static_cast<int>(holder->_constraints), c.bits);

@@ -279,12 +279,7 @@ TEST_F(EnergyTest, ContentWarnsOfIdleSettingsThatOutlastActivityAndOfStoppedCont
       "power conditions; the low-power settings outlast activity";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.definitions);
-    Logs().Clear();
-    int errors = 0;
-    std::string scene = std::string(R"({"objects": [{"id": "saver", "components": [{"type": "EnergySaver",
-        "fields": {"_profileDefinitions": )") + c.definitions + "}}]}]}";
-    GetContent().LoadSceneText(scene, "saver.json", -1, &errors, false);
-    EXPECT_EQ(errors, 0) << Logs().Text();
+    EXPECT_EQ(LoadField("saver", "EnergySaver", "_profileDefinitions", c.definitions, false), 0) << Logs().Text();
     EXPECT_EQ(Logs().Count(LogLevel::Warning, message), c.warns ? 1 : 0) << Logs().Text();
   }
 
