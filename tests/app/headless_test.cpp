@@ -8,12 +8,9 @@
 #include <sstream>
 #include <string>
 
-namespace {
+#include "support/executable.h"
 
-std::string Exe() {
-  const char* b = std::getenv("PW_BUILD_DIR");
-  return std::string(b ? b : "build") + "/pondwander";
-}
+namespace {
 
 std::string Slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -14,12 +14,9 @@
 #include <sstream>
 #include <string>
 
-namespace {
+#include "support/executable.h"
 
-std::string Exe() {
-  const char* b = std::getenv("PW_BUILD_DIR");
-  return std::string(b ? b : "build") + "/pondwander";
-}
+namespace {
 
 struct Pixels {
   SDL_Surface* s = nullptr;

@@ -14,13 +14,9 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "support/executable.h"
 
 namespace {
-
-std::string Exe() {
-  const char* b = std::getenv("PW_BUILD_DIR");
-  return std::string(b ? b : "build") + "/pondwander";
-}
 
 std::vector<float> ReadFloats(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -10,6 +10,7 @@
 
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
+#include "support/executable.h"
 #include "support/game_test.h"
 
 namespace {
@@ -167,11 +168,6 @@ TEST_F(PlayerInputTest, TheUIMapDrivesTheEventSystem) {
 
 // ---------------------------------------------------------------------------
 // The whole game, headless, replaying the demo script.
-
-std::string Exe() {
-  const char* b = std::getenv("PW_BUILD_DIR");
-  return std::string(b ? b : "build") + "/pondwander";
-}
 
 TEST(InputReplay, TheLogShowsTheScriptedActionsInOrder) {
   auto dir = std::filesystem::temp_directory_path() / ("pondwander-input-" + std::to_string(::getpid()));

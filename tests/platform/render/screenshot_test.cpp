@@ -13,15 +13,12 @@
 #include <filesystem>
 #include <string>
 
+#include "support/executable.h"
+
 namespace {
 
 const char* kScene = "tests/fixtures/screenshot";
 const char* kReference = "tests/fixtures/screenshot/reference.png";
-
-std::string Exe() {
-  const char* b = std::getenv("PW_BUILD_DIR");
-  return std::string(b ? b : "build") + "/pondwander";
-}
 
 struct Image {
   SDL_Surface* s = nullptr;
