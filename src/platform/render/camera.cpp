@@ -1,6 +1,7 @@
-// Orthographic cameras and their conversions, the screen helpers and the colour adjustment.
+// Orthographic cameras and their conversions, the ray-plane crossing, the screen helpers and the colour adjustment.
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/render/render.h"
 
@@ -90,6 +91,17 @@ Ray Camera::ViewportPointToRay(Vector3 viewport) const {
   return r;
 }
 Ray Camera::ScreenPointToRay(Vector3 screen) const { return ViewportPointToRay(ScreenToViewportPoint(screen)); }
+
+bool Plane::Raycast(const Ray& ray, float& enter) const {
+  float along = Vector3::Dot(ray.direction, normal);
+  float toPlane = -Vector3::Dot(ray.origin, normal) - distance;
+  if (std::fabs(along) < 1e-6f) {
+    enter = 0;
+    return false;
+  }
+  enter = toPlane / along;
+  return enter > 0;
+}
 
 Rect Camera::WorldViewRect() const {
   Vector3 c[4] = {ViewportToWorldPoint({0, 0, 0}), ViewportToWorldPoint({1, 0, 0}), ViewportToWorldPoint({1, 1, 0}),

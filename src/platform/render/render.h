@@ -52,6 +52,19 @@ struct Ray {
   Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
+// A plane in world space: the points p with dot(normal, p) + distance = 0.
+struct Plane {
+  Vector3 normal = {0, 0, -1};  // unit length
+  float distance = 0;
+  constexpr Plane() = default;
+  // The plane through `point` with this normal.
+  Plane(Vector3 inNormal, Vector3 point) : normal(inNormal.Normalized()), distance(-Vector3::Dot(normal, point)) {}
+  // Where the ray crosses the plane: true with the distance along the ray when it
+  // does so in front of its origin; false when it runs parallel or the crossing
+  // lies behind the origin (distance not greater than 0).
+  bool Raycast(const Ray& ray, float& enter) const;
+};
+
 // ---------------------------------------------------------------------------
 // Textures: pixel data loaded once per path and kept for the run. The GPU copy
 // is made per renderer on first draw, so a texture can be drawn by the window and
