@@ -12,6 +12,10 @@
 // 0 s lasts one frame), WaitForSecondsRealtime, WaitUntil(predicate),
 // WaitWhile(predicate), a RoutineHandle (until that routine ends), or another
 // Routine (run as a child of the same owner until it ends).
+//
+// A predicate written in place, `co_await WaitUntil{[...] { ... }}`, must capture
+// by reference (or name the awaiter first): GCC 12 destroys the by-value captures
+// of a co_await'ed temporary twice, a double free once they own memory.
 
 #include <coroutine>
 #include <cstdint>
