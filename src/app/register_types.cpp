@@ -10,6 +10,7 @@
 #include "platform/animation/animation.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
+#include "input/camera/camera.h"
 #include "input/input_devices.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
@@ -39,6 +40,7 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterCharacterTypes(registry);
   RegisterPlatformInputTypes(registry);
   RegisterInputTypes(registry);
+  RegisterCameraTypes(registry);
   RegisterStoryTypes(registry);
   RegisterEnergySavingTypes(registry);
 }
