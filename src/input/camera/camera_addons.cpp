@@ -18,6 +18,15 @@ Component* CurrentPlayer() {
 // ---------------------------------------------------------------------------
 // CameraState_AddOn_DeadzoneFollow
 
+void CameraState_AddOn_DeadzoneFollow::CheckContent(ContentCheck& check) const {
+  const Rect& z = _deadZone;
+  if (z.width < 0 || z.height < 0)
+    check.Error("_deadZone", "has a negative width or height; the frog would never be inside it");
+  else if (z.x < 0 || z.y < 0 || z.XMax() > 1 || z.YMax() > 1)
+    check.Warning("_deadZone", "reaches outside the view (0 to 1); a frog at the edge is not brought back");
+  if (_easingSpeed < 0) check.Error("_easingSpeed", "is negative; the camera would move away from the frog");
+}
+
 CameraStateHandler* CameraState_AddOn_DeadzoneFollow::Handler() {
   if (CameraStateHandler* h = _handler.Get()) return h;
   // Looked up once: a missing handler is logged by the Referencer, not every frame.
@@ -177,6 +186,13 @@ Routine CameraState_AddOn_Input::MoveCamera() {
 // ---------------------------------------------------------------------------
 // CameraZoom
 
+void CameraZoom::CheckContent(ContentCheck& check) const {
+  if (!(_nearClamp > 0)) check.Error("_nearClamp", "is not above 0; the camera could reach the ground");
+  if (_farClamp < _nearClamp) check.Error("_farClamp", "is nearer than _nearClamp; the clamps contradict each other");
+  if (_zoomSpeed < 0) check.Warning("_zoomSpeed", "is negative; the zoom runs the other way");
+  if (_touchZoomSpeed < 0) check.Warning("_touchZoomSpeed", "is negative; the pinch runs the other way");
+}
+
 void CameraZoom::OnEnable() {
   subs_.Clear();
   _zoom = nullptr;
@@ -242,6 +258,12 @@ void CameraZoom::MoveDepth(float delta) {
 
 // ---------------------------------------------------------------------------
 // SecondOrderDynamicsCameraTarget
+
+void SecondOrderDynamicsCameraTarget::CheckContent(ContentCheck& check) const {
+  if (!_InputData) check.Error("_InputData", "is not set; the object cannot follow the pointer");
+  if (!(f > 0)) check.Error("f", "is not above 0; the spring has no frequency and the object stays");
+  if (z < 0) check.Error("z", "is negative; the spring would swing ever wider");
+}
 
 Vector3 SecondOrderDynamicsCameraTarget::RestPoint() const {
   InputData* data = _InputData.Get();

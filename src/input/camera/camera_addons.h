@@ -36,7 +36,9 @@ class CameraState_AddOn_DeadzoneFollow : public Component {
     });
     t.Operation("SuspendDeadzone", &CameraState_AddOn_DeadzoneFollow::SuspendDeadzone);
     t.Operation("FindInputHandler", &CameraState_AddOn_DeadzoneFollow::FindInputHandler);
+    t.Check(&CameraState_AddOn_DeadzoneFollow::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   Rect GetDeadZone() const { return _deadZone; }
   void SetDeadZone(Rect deadzone) { _deadZone = deadzone; }
@@ -123,7 +125,9 @@ class CameraZoom : public Component {
     t.Field("_farClamp", &CameraZoom::_farClamp);
     t.Operation("TouchZoom", &CameraZoom::TouchZoom);
     t.Operation("TryCloseRoutine", &CameraZoom::TryCloseRoutine);
+    t.Check(&CameraZoom::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // "Zoom" notifications: started, performed, canceled.
   void StartZoom(const InputActionContext& context);
@@ -167,7 +171,9 @@ class SecondOrderDynamicsCameraTarget : public Component {
     t.Field("f", &SecondOrderDynamicsCameraTarget::f);
     t.Field("z", &SecondOrderDynamicsCameraTarget::z);
     t.Field("r", &SecondOrderDynamicsCameraTarget::r);
+    t.Check(&SecondOrderDynamicsCameraTarget::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   Vector3 positionAnchor;
   std::unique_ptr<SecondOrderDynamics> secondOrderDynamics;

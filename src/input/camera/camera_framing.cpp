@@ -12,6 +12,10 @@ constexpr float kHoldSlack = 1e-4f;     // seconds
 // ---------------------------------------------------------------------------
 // CameraState_ForceFraming
 
+void CameraState_ForceFraming::CheckContent(ContentCheck& check) const {
+  if (!_Waiting) check.Error("_Waiting", "is not set; a framing never hands the camera back");
+}
+
 void CameraState_ForceFraming::FrameTo(Transform* target, const FramingInfo* info) {
   if (!target) {
     reported_.Warning(*this, "target", "asked to frame no target; the request is ignored");
@@ -128,6 +132,10 @@ Vector3 CameraState_ForceFraming::GetTargetPosition() {
 // ---------------------------------------------------------------------------
 // FramingAction
 
+void FramingAction::CheckContent(ContentCheck& check) const {
+  if (_framingInfo.timer < 0) check.Error("_framingInfo", "timer is negative; the hold would end at once");
+}
+
 CameraStateHandler* FramingAction::Handler() {
   if (CameraStateHandler* h = _cameraHandler.Get()) return h;
   Referencer* r = Referencer::Instance();
@@ -168,6 +176,15 @@ class SequenceGuard {
   bool armed_ = true;
 };
 }  // namespace
+
+void MultiFramingAction::CheckContent(ContentCheck& check) const {
+  for (size_t i = 0; i < _actions.size(); ++i) {
+    std::string entry = "entry " + std::to_string(i);
+    if (!_actions[i].FramingAction) check.Error("_actions", entry + " has no FramingAction; it would be skipped");
+    if (_actions[i].DelayAfterwards < 0)
+      check.Error("_actions", entry + ": DelayAfterwards is negative; the next framing would follow at once");
+  }
+}
 
 void MultiFramingAction::PlayActions() {
   if (_sequenceRoutine.IsRunning()) return;

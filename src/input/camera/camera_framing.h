@@ -50,7 +50,9 @@ class CameraState_ForceFraming : public CameraState {
     });
     t.Operation("BeginSequence", &CameraState_ForceFraming::BeginSequence);
     t.Operation("EndSequence", &CameraState_ForceFraming::EndSequence);
+    t.Check(&CameraState_ForceFraming::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Raised with the new options when a framing with options starts.
   Event<const FramingInfo*> OnNewFramingAction;
@@ -111,7 +113,9 @@ class FramingAction : public Component {
       SceneObject* o = ValueAs<SceneObject*>(v);
       a.ForceFrameTransform(o ? &o->GetTransform() : nullptr);
     });
+    t.Check(&FramingAction::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // The handler's ForceFrame(_transform, _framingInfo).
   void FrameTransform();
@@ -147,7 +151,9 @@ class MultiFramingAction : public Component {
     t.Field("_actions", &MultiFramingAction::_actions);
     t.Field("_forceFraming", &MultiFramingAction::_forceFraming);
     t.Operation("PlayActions", &MultiFramingAction::PlayActions);
+    t.Check(&MultiFramingAction::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Starts the sequence unless one is playing.
   void PlayActions();

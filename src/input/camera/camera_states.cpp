@@ -12,6 +12,14 @@ constexpr Vector3 kMenuPosition = {0, -3, -2};
 // ---------------------------------------------------------------------------
 // CameraStateHandler
 
+void CameraStateHandler::CheckContent(ContentCheck& check) const {
+  if (!_followTransform) check.Error("_followTransform", "is not set; the camera cannot follow the frog");
+  if (!_waiting) check.Error("_waiting", "is not set; the camera cannot wait");
+  if (!_forceFraming) check.Error("_forceFraming", "is not set; the camera cannot frame anything");
+  if (!_camera && !GetComponent<Camera>())
+    check.Warning("_camera", "is not set and the rig has no Camera; the main camera is used");
+}
+
 template <class S>
 S* CameraStateHandler::Need(const Ref<S>& state, const char* field) {
   S* s = state.Get();
@@ -214,6 +222,12 @@ float CameraState::InverseLerp(Vector3 a, Vector3 b, Vector3 value) {
 // ---------------------------------------------------------------------------
 // CameraState_FollowTransform
 
+void CameraState_FollowTransform::CheckContent(ContentCheck& check) const {
+  if (!_MoveCamera) check.Error("_MoveCamera", "is not set; a press does not start a drag");
+  if (_smoothTime < 0) check.Error("_smoothTime", "is negative; the camera would jump onto its target");
+  if (!(_maxSpeed > 0)) check.Error("_maxSpeed", "is not above 0; the camera would never move");
+}
+
 void CameraState_FollowTransform::SetFollow(Transform* follow) {
   _follow = follow ? &follow->Owner() : nullptr;
   if (follow) UpdateFollowPosition();
@@ -251,6 +265,12 @@ void CameraState_FollowTransform::CameraUpdate() {
 
 // ---------------------------------------------------------------------------
 // CameraState_MoveCamera
+
+void CameraState_MoveCamera::CheckContent(ContentCheck& check) const {
+  if (!_Waiting) check.Error("_Waiting", "is not set; a release does not end the drag");
+  if (!_inputData) check.Error("_inputData", "is not set; the drag cannot read the pointer");
+  if (!(_maxOffset > 0)) check.Error("_maxOffset", "is not above 0; the camera would be held at the origin");
+}
 
 void CameraState_MoveCamera::Awake() {
   _plane = Plane({0, 0, -1}, {0, 0, 0});
@@ -304,6 +324,12 @@ void CameraState_MoveCamera::ClampOffset() {
 
 // ---------------------------------------------------------------------------
 // CameraState_Waiting
+
+void CameraState_Waiting::CheckContent(ContentCheck& check) const {
+  if (!_FollowTransform) check.Error("_FollowTransform", "is not set; the camera never follows an off-screen frog again");
+  if (!_MoveCamera) check.Error("_MoveCamera", "is not set; a press does not start a drag");
+  if (_timer < 0) check.Error("_timer", "is negative; the visibility check would run every frame");
+}
 
 void CameraState_Waiting::OnEnable() {
   CameraState::OnEnable();

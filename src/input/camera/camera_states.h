@@ -76,7 +76,9 @@ class CameraStateHandler : public Component {
     t.Operation("Unlock", &CameraStateHandler::Unlock);
     t.Operation("CameraPointerDown", &CameraStateHandler::CameraPointerDown);
     t.Operation("CameraPointerUp", &CameraStateHandler::CameraPointerUp);
+    t.Check(&CameraStateHandler::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Raised on camera pointer presses and releases; the active states listen.
   Event<> OnPointerDown;
@@ -214,7 +216,9 @@ class CameraState_FollowTransform : public CameraState {
     });
     t.Operation("UpdateFollowPosition", &CameraState_FollowTransform::UpdateFollowPosition);
     t.Operation("ForceComplete", &CameraState_FollowTransform::ForceComplete);
+    t.Check(&CameraState_FollowTransform::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Stores the followed transform (null: none); with one, the target is recomputed.
   void SetFollow(Transform* follow);
@@ -252,7 +256,9 @@ class CameraState_MoveCamera : public CameraState {
     t.Field("OnMovingCamera", &CameraState_MoveCamera::OnMovingCamera);
     t.Operation("StartMoving", &CameraState_MoveCamera::StartMoving);
     t.Operation("ClampOffset", &CameraState_MoveCamera::ClampOffset);
+    t.Check(&CameraState_MoveCamera::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Moves the camera so that the grabbed point lies under this screen point.
   void MoveView(Vector2 inputPosition);
@@ -293,7 +299,9 @@ class CameraState_Waiting : public CameraState {
       if (SceneObject* o = ValueAs<SceneObject*>(v)) s.SetTargetPosition(o->GetTransform().Position());
     });
     t.Operation("ResetTimer", &CameraState_Waiting::ResetTimer);
+    t.Check(&CameraState_Waiting::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Whether the handler's target has a renderer that a camera saw last frame.
   bool RendererVisible();
