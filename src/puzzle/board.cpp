@@ -16,8 +16,6 @@ void Hint::SetAlpha(float value) {
   if (SetFloatMaterialPropertyBlock* w = _materialPropertyBlock.Get()) w->SetFloatValue(value);
 }
 
-bool Hint::IsAt(Vector3 position) const { return GridCell::Same(GetTransform().Position(), RoundedVector3(position)); }
-
 void Hint::FadeOut() {
   StopRoutine(fade_);
   fade_ = StartRoutine(FadeOutRoutine());
@@ -211,23 +209,25 @@ int PlayingField::IndexOfSection(const NoteSection* section) const {
 }
 
 VevazuNote* PlayingField::GetNote(Vector3 position, bool returnPinned) const {
+  Vector3 cell = GridCell::Round(position);
   for (auto& s : _Sections) {
     NoteSection* section = s.Get();
     if (!section) continue;
     for (auto& n : section->_VevazuNotes) {
       VevazuNote* note = n.Get();
-      if (note && note->IsAt(position, returnPinned) && note->NoteTransform().Owner().ActiveSelf()) return note;
+      if (note && note->IsAtCell(cell, returnPinned) && note->NoteTransform().Owner().ActiveSelf()) return note;
     }
   }
   return nullptr;
 }
 
 Hint* PlayingField::GetHint(Vector3 position) const {
+  Vector3 cell = GridCell::Round(position);
   for (auto& s : _Sections) {
     NoteSection* section = s.Get();
     if (!section) continue;
     for (auto& h : section->_Hints)
-      if (Hint* hint = h.Get(); hint && hint->IsAt(position)) return hint;
+      if (Hint* hint = h.Get(); hint && hint->IsAtCell(cell)) return hint;
   }
   return nullptr;
 }

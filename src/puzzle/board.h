@@ -33,7 +33,8 @@ class Hint : public Component {
   float Alpha() const;
   void SetAlpha(float value);
   // Whether the hint's world position is the cell of `position` (active or not).
-  bool IsAt(Vector3 position) const;
+  bool IsAt(Vector3 position) const { return IsAtCell(RoundedVector3(position)); }
+  bool IsAtCell(Vector3 cell) const { return GridCell::Same(GetTransform().Position(), cell); }
   // Starts the fade (restarting a running one).
   void FadeOut();
   bool IsFading() const { return fade_.IsRunning(); }

@@ -164,9 +164,10 @@ void VevazuNote::CheckIfSolved() {
 
 bool VevazuNote::CanBePickedUp() const { return !_isPinned && !IsMoving() && HasActiveCollider(); }
 
-bool VevazuNote::IsAt(Vector3 position, bool returnPinnedNotes) const {
-  if (!returnPinnedNotes && (_isPinned || IsMoving())) return false;
-  return GridCell::Same(NoteTransform().Position(), RoundedVector3(position));
+bool VevazuNote::IsAtCell(Vector3 cell, bool returnPinnedNotes) const {
+  // The cell test first: it rules out nearly every note of a lookup.
+  if (!GridCell::Same(NoteTransform().Position(), cell)) return false;
+  return returnPinnedNotes || !(_isPinned || IsMoving());
 }
 
 // ---------------------------------------------------------------------------

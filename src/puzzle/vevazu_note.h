@@ -83,7 +83,9 @@ class VevazuNote : public Component, public INoteMotion {
   bool HasNavMeshs() const { return !_NavMeshObjects.empty(); }
   // Whether the note's world position is the cell of `position`; pinned and moving
   // notes never are unless `returnPinnedNotes`.
-  bool IsAt(Vector3 position, bool returnPinnedNotes) const;
+  bool IsAt(Vector3 position, bool returnPinnedNotes) const { return IsAtCell(RoundedVector3(position), returnPinnedNotes); }
+  // The same for a cell already rounded (lookups round the query once for all notes).
+  bool IsAtCell(Vector3 cell, bool returnPinnedNotes) const;
   // The reveal scale-in after a random delay of up to 0.25 s.
   void ScaleUp();
   // The celebration bounce (1/3 s); it does not make the note moving.
