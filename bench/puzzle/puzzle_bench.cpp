@@ -47,59 +47,33 @@ struct Board {
   }
 };
 
-// Pointer positions anywhere over the level, as the input states send them.
-void BM_GetNote(benchmark::State& state) {
+// Lookups at pointer positions anywhere over the level, as the input states send
+// them, or (miss) at a cell off the board, where every entry is looked at.
+template <class Lookup>
+void RunLookups(benchmark::State& state, Lookup lookup) {
   Board b;
   std::vector<Vector3> points;
-  for (int i = 0; i < 1024; ++i) points.push_back({b.Next() * 20 - 0.5f, b.Next() * 12 - 0.5f, 0});
+  if (state.range(0) != 0) points.assign(1024, Vector3{-10, -10, 0});
+  else
+    for (int i = 0; i < 1024; ++i) points.push_back({b.Next() * 20 - 0.5f, b.Next() * 12 - 0.5f, 0});
   int64_t lookups = 0;
   for (auto _ : state) {
-    for (const Vector3& p : points) benchmark::DoNotOptimize(b.field->GetNote(p, false));
+    for (const Vector3& p : points) benchmark::DoNotOptimize(lookup(*b.field, p));
     lookups += static_cast<int64_t>(points.size());
   }
   state.counters["us_per_lookup"] =
       benchmark::Counter(static_cast<double>(lookups), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GetNote)->Unit(benchmark::kMicrosecond);
 
-// A cell off the board: every note is looked at.
-void BM_GetNoteMiss(benchmark::State& state) {
-  Board b;
-  int64_t lookups = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(b.field->GetNote({-10, -10, 0}, true));
-    ++lookups;
-  }
-  state.counters["us_per_lookup"] =
-      benchmark::Counter(static_cast<double>(lookups), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+void BM_GetNote(benchmark::State& state) {
+  RunLookups(state, [](const PlayingField& f, Vector3 p) { return f.GetNote(p, false); });
 }
-BENCHMARK(BM_GetNoteMiss)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetNote)->ArgName("miss")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_GetHint(benchmark::State& state) {
-  Board b;
-  std::vector<Vector3> points;
-  for (int i = 0; i < 1024; ++i) points.push_back({b.Next() * 20 - 0.5f, b.Next() * 12 - 0.5f, 0});
-  int64_t lookups = 0;
-  for (auto _ : state) {
-    for (const Vector3& p : points) benchmark::DoNotOptimize(b.field->GetHint(p));
-    lookups += static_cast<int64_t>(points.size());
-  }
-  state.counters["us_per_lookup"] =
-      benchmark::Counter(static_cast<double>(lookups), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  RunLookups(state, [](const PlayingField& f, Vector3 p) { return f.GetHint(p); });
 }
-BENCHMARK(BM_GetHint)->Unit(benchmark::kMicrosecond);
-
-void BM_GetHintMiss(benchmark::State& state) {
-  Board b;
-  int64_t lookups = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(b.field->GetHint({-10, -10, 0}));
-    ++lookups;
-  }
-  state.counters["us_per_lookup"] =
-      benchmark::Counter(static_cast<double>(lookups), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_GetHintMiss)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetHint)->ArgName("miss")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

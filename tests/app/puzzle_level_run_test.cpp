@@ -3,8 +3,6 @@
 // in checks the section. The log proves the solve, the stage swap and the link
 // check; two screenshots, before and after, prove the hints faded and section 2
 // scaled in. A broken copy of the level fails --check-content naming each fault.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "support/executable.h"
+#include "support/png_image.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -29,20 +28,9 @@ std::string Slurp(const std::string& path) {
 
 int RunGame(const std::string& args) { return std::system((Exe() + " " + args + " >/dev/null 2>&1").c_str()); }
 
-struct Shot {
-  SDL_Surface* s = nullptr;
-  explicit Shot(const std::string& path) {
-    if (SDL_Surface* raw = IMG_Load(path.c_str())) {
-      s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(raw);
-    }
-  }
-  ~Shot() {
-    if (s) SDL_FreeSurface(s);
-  }
-  uint32_t At(int x, int y) const {
-    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x] & 0xFFFFFF;
-  }
+// A screenshot of the fixture level.
+struct Shot : PngImage {
+  using PngImage::PngImage;
   // The level's camera sees x -6.1..8.1, y -3..5 on 1280 x 720: 90 pixels a unit.
   uint32_t AtWorld(float x, float y) const {
     return At(static_cast<int>(640 + (x - 1) * 90), static_cast<int>(360 - (y - 1) * 90));

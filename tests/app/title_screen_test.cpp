@@ -15,24 +15,10 @@
 #include <string>
 
 #include "support/executable.h"
+#include "support/png_image.h"
 
 namespace {
 
-struct Pixels {
-  SDL_Surface* s = nullptr;
-  explicit Pixels(const std::string& path) {
-    if (SDL_Surface* raw = IMG_Load(path.c_str())) {
-      s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(raw);
-    }
-  }
-  ~Pixels() {
-    if (s) SDL_FreeSurface(s);
-  }
-  uint32_t At(int x, int y) const {
-    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x] & 0xFFFFFF;
-  }
-};
 
 // Colours with 4 bits per channel, so anti-aliased edges do not count as variety.
 uint32_t Coarse(uint32_t rgb) { return (rgb >> 4 & 0x0F0F0F); }
@@ -52,7 +38,7 @@ TEST(TitleScreen, FirstSceneRendersAPictureNotABlankScreen) {
   EXPECT_EQ(text.str().find("E: "), std::string::npos) << text.str();
   ASSERT_TRUE(std::filesystem::exists(shot)) << text.str();
 
-  Pixels image(shot);
+  PngImage image(shot);
   ASSERT_NE(image.s, nullptr);
   const int w = image.s->w, h = image.s->h;
   ASSERT_GT(w, 0);

@@ -14,27 +14,13 @@
 #include <string>
 
 #include "support/executable.h"
+#include "support/png_image.h"
 
 namespace {
 
 const char* kScene = "tests/fixtures/screenshot";
 const char* kReference = "tests/fixtures/screenshot/reference.png";
 
-struct Image {
-  SDL_Surface* s = nullptr;
-  explicit Image(const std::string& path) {
-    if (SDL_Surface* raw = IMG_Load(path.c_str())) {
-      s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(raw);
-    }
-  }
-  ~Image() {
-    if (s) SDL_FreeSurface(s);
-  }
-  uint32_t At(int x, int y) const {
-    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x];
-  }
-};
 
 TEST(Screenshot, HeadlessFrameMatchesTheReference) {
   auto dir = std::filesystem::temp_directory_path() / ("pondwander-shot-" + std::to_string(::getpid()));
@@ -50,7 +36,7 @@ TEST(Screenshot, HeadlessFrameMatchesTheReference) {
     GTEST_SKIP() << "reference rewritten";
   }
 
-  Image got(shot), want(kReference);
+  PngImage got(shot), want(kReference);
   ASSERT_NE(got.s, nullptr);
   ASSERT_NE(want.s, nullptr) << "no reference at " << kReference;
   ASSERT_EQ(got.s->w, want.s->w);
