@@ -9,6 +9,7 @@ void RegisterRenderTypes(TypeRegistry& registry) {
   registry.Add<SortingGroup>("SortingGroup");
   registry.Add<SpriteRenderer>("SpriteRenderer");
   registry.Add<MeshFilter>("MeshFilter");
+  registry.Add<MeshAsset>("MeshAsset");
   registry.Add<MeshRenderer>("MeshRenderer");
   registry.Add<LineRenderer>("LineRenderer");
   registry.Add<ParticleSystem>("ParticleSystem");

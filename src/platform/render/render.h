@@ -496,6 +496,34 @@ class MeshFilter : public Component {
   std::shared_ptr<Mesh> mesh_;
 };
 
+// A mesh authored as a data asset (`{ "type": "MeshAsset", "fields": { "_vertices":
+// [[x, y, z], ...], "_uv": [[u, v], ...], "_triangles": [0, 1, 2, ...] } }`), for
+// fields that hold meshes. Uvs and colours are optional, one per vertex when given.
+class MeshAsset : public DataAsset {
+ public:
+  std::vector<Vector3> _vertices;  // local space
+  std::vector<Vector2> _uv;        // 0..1, origin top-left
+  std::vector<Color> _colors;
+  std::vector<int> _triangles;     // index triples into _vertices
+
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_vertices", &MeshAsset::_vertices);
+    t.Field("_uv", &MeshAsset::_uv);
+    t.Field("_colors", &MeshAsset::_colors);
+    t.Field("_triangles", &MeshAsset::_triangles);
+    t.Check(&MeshAsset::CheckContent);
+  }
+  // The mesh, made from the fields on first use and shared by every holder.
+  // Triangles that name a vertex the mesh lacks, and a last incomplete triple,
+  // are left out.
+  const std::shared_ptr<Mesh>& GetMesh();
+  void CheckContent(ContentCheck& check) const;
+
+ private:
+  std::shared_ptr<Mesh> mesh_;
+};
+
 // Draws its object's MeshFilter mesh with the material's main texture (a block's
 // "_BaseMap" texture wins); the material effect decides colour and extras per triangle pair.
 class MeshRenderer : public Renderer {

@@ -241,6 +241,40 @@ const std::shared_ptr<Mesh>& MeshFilter::SharedMesh() {
   return mesh_;
 }
 
+const std::shared_ptr<Mesh>& MeshAsset::GetMesh() {
+  if (mesh_) return mesh_;
+  mesh_ = std::make_shared<Mesh>();
+  mesh_->vertices = _vertices;
+  mesh_->uv = _uv;
+  mesh_->colors = _colors;
+  const int n = static_cast<int>(_vertices.size());
+  for (size_t i = 0; i + 2 < _triangles.size(); i += 3) {
+    const int a = _triangles[i], b = _triangles[i + 1], c = _triangles[i + 2];
+    if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
+    mesh_->triangles.insert(mesh_->triangles.end(), {a, b, c});
+  }
+  return mesh_;
+}
+
+void MeshAsset::CheckContent(ContentCheck& check) const {
+  if (_triangles.size() % 3 != 0)
+    check.Error("_triangles", "holds " + std::to_string(_triangles.size()) +
+                                  " indices, not whole triples; the last incomplete triangle is left out");
+  for (int index : _triangles) {
+    if (index < 0 || index >= static_cast<int>(_vertices.size())) {
+      check.Error("_triangles", "index " + std::to_string(index) + " names no vertex (the mesh has " +
+                                    std::to_string(_vertices.size()) + "); its triangle is left out");
+      break;
+    }
+  }
+  if (!_uv.empty() && _uv.size() != _vertices.size())
+    check.Error("_uv", "needs one entry per vertex (" + std::to_string(_vertices.size()) + "), not " +
+                           std::to_string(_uv.size()) + "; vertices without one map to (0, 0)");
+  if (!_colors.empty() && _colors.size() != _vertices.size())
+    check.Error("_colors", "needs one entry per vertex (" + std::to_string(_vertices.size()) + "), not " +
+                               std::to_string(_colors.size()) + "; vertices without one are white");
+}
+
 Rect MeshRenderer::WorldBounds() const {
   auto* filter = GetComponent<MeshFilter>();
   if (!filter) return Rect(GetTransform().Position().x, GetTransform().Position().y, 0, 0);

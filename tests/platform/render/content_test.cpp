@@ -68,4 +68,25 @@ TEST_F(RenderContentTest, MaterialPropertiesKeepTheirKinds) {
   EXPECT_EQ(m->GetInt("_TilePosition"), 3);
 }
 
+TEST_F(RenderContentTest, AMeshAssetLeavesOutTrianglesThatNameNoVertexAndItsCheckSaysSo) {
+  auto* asset = GetContent().CreateAsset<MeshAsset>("broken");
+  asset->_vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  asset->_triangles = {0, 1, 2, 1, 3, 7, 2, 1, 3, 0, 1};
+  asset->_uv = {{0, 0}};
+  const std::shared_ptr<Mesh>& mesh = asset->GetMesh();
+  EXPECT_EQ(mesh->triangles, (std::vector<int>{0, 1, 2, 2, 1, 3}));
+  EXPECT_EQ(mesh->vertices.size(), 4u);
+  EXPECT_EQ(asset->GetMesh(), mesh) << "made once and shared";
+
+  LoadContext ctx(GetContent(), "meshes/broken.json");
+  ctx.SetComponent("MeshAsset");
+  const TypeInfo* info = Registry().Find("MeshAsset");
+  ASSERT_NE(info, nullptr);
+  RunContentChecks(*info, info->toSelf(asset), nullptr, ctx);
+  EXPECT_EQ(ctx.Errors(), 3) << Logs().Text();
+  EXPECT_TRUE(Logs().Contains("field '_triangles': holds 11 indices, not whole triples")) << Logs().Text();
+  EXPECT_TRUE(Logs().Contains("field '_triangles': index 7 names no vertex (the mesh has 4)"));
+  EXPECT_TRUE(Logs().Contains("field '_uv': needs one entry per vertex (4), not 1"));
+}
+
 }  // namespace
