@@ -39,6 +39,8 @@ Quaternion Quaternion::AngleAxis(float deg, Vector3 axis) {
 }
 
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
+  // A turn about z alone, the flat game's usual one, is the z factor itself.
+  if (xDeg == 0 && yDeg == 0) return AngleAxis(zDeg, {0, 0, 1});
   // z first, then x, then y: q = qy * qx * qz.
   return AngleAxis(yDeg, {0, 1, 0}) * AngleAxis(xDeg, {1, 0, 0}) * AngleAxis(zDeg, {0, 0, 1});
 }
