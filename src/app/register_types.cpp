@@ -12,6 +12,7 @@
 #include "platform/physics/physics.h"
 #include "input/camera/camera.h"
 #include "input/input_devices.h"
+#include "levels/levels.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "platform/text/text.h"
@@ -43,4 +44,5 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterCameraTypes(registry);
   RegisterStoryTypes(registry);
   RegisterEnergySavingTypes(registry);
+  RegisterLevelTypes(registry);
 }

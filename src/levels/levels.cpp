@@ -1,0 +1,15 @@
+#include "levels/levels.h"
+
+void RegisterLevelTypes(TypeRegistry& registry) {
+  // Motion stack and procedural flight.
+  registry.Add<MotionSourceBase>("MotionSourceBase");
+  registry.Add<SinusoidConfiguration>("SinusoidConfiguration");
+  registry.Add<SinusoidFlying>("SinusoidFlying");
+  registry.Add<FireflySprite>("FireflySprite");
+  registry.Add<SmallFly>("SmallFly");
+  registry.Add<PartyAnimation>("PartyAnimation");
+  registry.Add<MotionController>("MotionController");
+  registry.Add<FireflyOrganizer>("FireflyOrganizer");
+  registry.Add<FireflyEventHandler>("FireflyEventHandler");
+
+}

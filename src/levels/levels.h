@@ -1,0 +1,7 @@
+#pragma once
+// Level content: the components of single levels.
+
+#include "levels/motion_stack.h"
+
+class TypeRegistry;
+void RegisterLevelTypes(TypeRegistry& registry);
