@@ -12,4 +12,9 @@ void RegisterLevelTypes(TypeRegistry& registry) {
   registry.Add<FireflyOrganizer>("FireflyOrganizer");
   registry.Add<FireflyEventHandler>("FireflyEventHandler");
 
+  // Ambient animals and distance keeping.
+  registry.Add<Animal>("Animal");
+  registry.Add<DistanceKeeper>("DistanceKeeper");
+  registry.Add<FlipSpriteByMovement>("FlipSpriteByMovement");
+
 }

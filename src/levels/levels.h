@@ -1,6 +1,7 @@
 #pragma once
 // Level content: the components of single levels.
 
+#include "levels/ambient_animals.h"
 #include "levels/motion_stack.h"
 
 class TypeRegistry;
