@@ -17,4 +17,12 @@ void RegisterLevelTypes(TypeRegistry& registry) {
   registry.Add<DistanceKeeper>("DistanceKeeper");
   registry.Add<FlipSpriteByMovement>("FlipSpriteByMovement");
 
+  // Page fold, spline and random decoration.
+  registry.Add<FoldableSprite>("FoldableSprite");
+  registry.Add<CatmullRomSpline>("CatmullRomSpline");
+  registry.Add<CatmullRomLineRenderer>("CatmullRomLineRenderer");
+  registry.Add<CatmullRomEdgeCollider2D>("CatmullRomEdgeCollider2D");
+  registry.Add<RandomMeshPicker>("RandomMeshPicker");
+  registry.Add<RandomRotationAtStart>("RandomRotationAtStart");
+  registry.Add<MoveableOnGrid>("MoveableOnGrid");
 }

@@ -2,6 +2,7 @@
 // Level content: the components of single levels.
 
 #include "levels/ambient_animals.h"
+#include "levels/decoration.h"
 #include "levels/motion_stack.h"
 
 class TypeRegistry;
