@@ -73,6 +73,17 @@ int Transform::SiblingIndex() const {
   return static_cast<int>(std::find(c.begin(), c.end(), this) - c.begin());
 }
 
+void Transform::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& c = parent_->children_;
+  int last = static_cast<int>(c.size()) - 1;
+  index = index < 0 ? 0 : (index > last ? last : index);
+  int from = SiblingIndex();
+  if (from == index) return;
+  c.erase(c.begin() + from);
+  c.insert(c.begin() + index, this);
+}
+
 Transform* Transform::Root() {
   Transform* t = this;
   while (t->parent_) t = t->parent_;

@@ -114,6 +114,22 @@ void RectTransform::Apply() {
   ApplyChildren(GetTransform());
 }
 
+void RectTransform::SetWorldPosition(Vector3 world) {
+  RectTransform* p = ParentRect();
+  if (!p) {
+    Vector3 at = GetTransform().Position();
+    GetTransform().SetPosition({world.x, world.y, at.z});
+    ApplyChildren(GetTransform());
+    return;
+  }
+  Vector3 local = p->WorldToLocal(world);
+  Rect pr = p->GetRect();
+  float ax = Maths::LerpUnclamped(_anchorMin.x, _anchorMax.x, _pivot.x);
+  float ay = Maths::LerpUnclamped(_anchorMin.y, _anchorMax.y, _pivot.y);
+  _anchoredPosition = {local.x - (pr.x + pr.width * ax), local.y - (pr.y + pr.height * ay)};
+  Apply();
+}
+
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
   float parent = 0;
   if (RectTransform* p = ParentRect()) parent = axis == 0 ? p->Width() : p->Height();

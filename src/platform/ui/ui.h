@@ -152,6 +152,10 @@ class RectTransform : public Component {
   // 2 bottom, 3 top) with `size`, anchoring it to that edge.
   void SetInsetAndSizeFromParentEdge(int edge, float inset, float size);
 
+  // Moves the pivot to a world point (its x and y) through the anchored position,
+  // so the layout keeps it there.
+  void SetWorldPosition(Vector3 world);
+
   // Re-derives the local position from the parent rect, for this element and
   // every element below it. Setters call it; call it after moving the parent.
   void Apply();

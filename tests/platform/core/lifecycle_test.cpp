@@ -143,6 +143,28 @@ TEST_F(Lifecycle, TransformsComposeAndReparentKeepsTheWorldPose) {
   EXPECT_NEAR(back.y, -1, 1e-5);
 }
 
+TEST_F(Lifecycle, SiblingIndexMovesAChildWithinItsParentOnly) {
+  SceneObject* parent = SceneObject::Create("parent");
+  Transform& p = parent->GetTransform();
+  for (const char* n : {"a", "b", "c"}) SceneObject::Create(n, &p);
+  auto order = [&] {
+    std::string s;
+    for (Transform* c : p.Children()) s += c->Owner().Name();
+    return s;
+  };
+  p.GetChild(2)->SetAsFirstSibling();
+  EXPECT_EQ(order(), "cab");
+  EXPECT_EQ(p.Find("c")->SiblingIndex(), 0);
+  p.Find("c")->SetSiblingIndex(99);  // clamped to the last place
+  EXPECT_EQ(order(), "abc");
+  p.Find("c")->SetSiblingIndex(-3);
+  EXPECT_EQ(order(), "cab");
+  p.Find("a")->SetAsLastSibling();
+  EXPECT_EQ(order(), "cba");
+  parent->GetTransform().SetSiblingIndex(5);  // a root keeps its place
+  EXPECT_EQ(parent->GetTransform().SiblingIndex(), 0);
+}
+
 TEST_F(Lifecycle, TemplatesInstantiateAtAPoseOrUnderAParent) {
   GetContent().AddTemplateText("templates/pair.json", R"({"objects": [
     {"id": "top", "name": "top", "components": [{"type": "Probe", "fields": {"_label": "t"}}]},

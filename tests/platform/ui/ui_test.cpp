@@ -145,6 +145,13 @@ TEST_F(UiTest, CanvasAndRectTransformsFollowTheScreen) {
   Step();
   EXPECT_EQ(Find("a")->GetTransform().Position(), (Vector3{300, 350, 0}));
   EXPECT_EQ(s->Size(), (Vector2{980, 250}));
+
+  // Moving an element to a world point goes through its anchored position, so the
+  // next layout keeps it there.
+  s->SetWorldPosition({100, 40, 7});
+  EXPECT_EQ(s->AnchoredPosition(), (Vector2{100, 40}));
+  Step();
+  EXPECT_EQ(s->GetTransform().Position(), (Vector3{100, 40, 0}));
 }
 
 TEST_F(UiTest, AutomaticNavigationPicksTheNearestControlInTheDirection) {

@@ -109,6 +109,11 @@ class Transform {
   int ChildCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
   int SiblingIndex() const;
+  // Moves this transform to `index` among its parent's children (clamped to the
+  // list; drawing and child lookups follow the new order). A root keeps its place.
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling() { SetSiblingIndex(parent_ ? parent_->ChildCount() - 1 : 0); }
   Transform* Root();
   bool IsChildOf(const Transform* ancestor) const;  // true for itself too
   Transform* Find(std::string_view childName) const;  // direct child by name
