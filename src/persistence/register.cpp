@@ -12,4 +12,10 @@ void RegisterPersistenceTypes(TypeRegistry& r) {
   r.Add<AccessibilitySettings>("AccessibilitySettings");
   r.Add<AccessibilitySettingsHandler>("AccessibilitySettingsHandler");
   r.Add<RegisterAccessibilitySettingsHandler>("RegisterAccessibilitySettingsHandler");
+  r.Add<AccessibilityItem>("AccessibilityItem");
+  r.Add<AccessibilityItem_Text>("AccessibilityItem_Text");
+  r.Add<AccessibilityItem_TextWrapper>("AccessibilityItem_TextWrapper");
+  r.Add<AccessibilityItem_PostProcessing>("AccessibilityItem_PostProcessing");
+  r.Add<VolumeLerper>("VolumeLerper");
+  r.Add<AccessibilityToggle>("AccessibilityToggle");
 }
