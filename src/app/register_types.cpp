@@ -19,7 +19,7 @@
 #include "platform/ui/ui.h"
 #include "puzzle/puzzle.h"
 #include "sceneflow/sceneflow.h"
-#include "story/story_wrapper.h"
+#include "story/story.h"
 
 void RegisterAllTypes(TypeRegistry& registry) {
   RegisterCoreTypes(registry);
@@ -45,4 +45,5 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterStoryTypes(registry);
   RegisterEnergySavingTypes(registry);
   RegisterLevelTypes(registry);
+  RegisterDialogueTypes(registry);
 }
