@@ -48,9 +48,17 @@ TEST_F(SpeechbubblePoolTest, SpeakerChangesTakeTheBubblesInTurnFromTheSecond) {
 }
 
 TEST_F(SpeechbubblePoolTest, BubbleStillScalingOutIsResetBeforeItTakesALine) {
-  // Frog, Owl, Frog, Newt 0.1 s apart: bubble 2 is still closing when Newt's line comes.
-  Start("chat");
-  for (int i = 0; i < 3; ++i) Next(0.1f);
+  // Frog's line is fully shown; then Owl, Frog and Newt 0.1 s apart, so bubble 2 is
+  // still scaling out (its reveal long finished) when Newt's line comes to it.
+  pool_->DisplayNextLine(SpeakerOf("frog"), "Hello.");
+  StepSeconds(1.0f);
+  ASSERT_FALSE(Bubble(2)->DisplayLineRoutineIsRunning());
+  pool_->DisplayNextLine(SpeakerOf("owl"), "Who is there?");
+  StepSeconds(0.1f);
+  pool_->DisplayNextLine(SpeakerOf("frog"), "Only me.");
+  StepSeconds(0.1f);
+  ASSERT_TRUE(Bubble(2)->IsClosing());
+  pool_->DisplayNextLine(SpeakerOf("newt"), "And me!");
   ASSERT_EQ(Current(), "UI_Speechbubble2");
   StepSeconds(1.0f);
   EXPECT_TRUE(Shows(2, "And me!"));
@@ -190,6 +198,8 @@ TEST_F(BabbleTest, SkipAndCloseEndTheBabbleAndABubbleIsListenedToOnce) {
   EXPECT_EQ(Voices(), afterSkip);
   runner_->ContinueDialogue();  // "Two." in the same open bubble
   EXPECT_EQ(synth->ListeningTo(), 1u) << "one subscription per bubble";
+  synth->Speak(Bubble(2), FindComponent<AudioSource>("frog"), SpeakerOf("frog"));
+  EXPECT_EQ(synth->ListeningTo(), 1u) << "speaking again into the same bubble does not listen twice";
   runner_->StopDialogue();
   StepSeconds(0.6f);
 
