@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "platform/localization/localization.h"
 
 namespace {
 
@@ -134,6 +135,11 @@ int main(int argc, char** argv) {
     Content content(engine, registry, cc);
 
     if (options.checkContent) {
+      // The stories' line keys are checked against the shipped string tables.
+      LocalizationConfig lc;
+      lc.folder = content.PathOf("strings");
+      lc.useSystemLanguage = false;
+      Localization::Initialize(lc);
       int errors = content.LoadBuildList() ? content.CheckAll() : 1;
       std::cout << "check-content: " << content.SceneCount() << " scenes, " << errors << " errors\n";
       return errors == 0 ? 0 : 1;

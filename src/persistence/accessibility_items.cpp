@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/singleton.h"
 #include "platform/text/text.h"
 
 // ---------------------------------------------------------------------------
@@ -14,10 +13,7 @@ void AccessibilityItem::OnEnable() {
   // line, and a missing handler is reported once, not per line.
   if (!_accessibilitySettings && !lookedForHandler_) {
     lookedForHandler_ = true;
-    Referencer* referencer = Referencer::Instance();
-    if (auto* handler = referencer ? referencer->Get<AccessibilitySettingsHandler>() : nullptr)
-      _accessibilitySettings = handler->GetAccessibilitySettings();
-    if (!_accessibilitySettings)
+    if (!ResolveAccessibilitySettings(_accessibilitySettings))
       Log::Error(TypeName() + " on '" + Owner().Name() +
                  "': no settings asset is set and no settings handler holds one; it applies nothing");
   }

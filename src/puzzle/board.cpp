@@ -198,6 +198,7 @@ void PlayingField::ShowSection(int index) {
   if (index < 0 || index >= static_cast<int>(_Sections.size())) return;
   NoteSection* section = _Sections[static_cast<size_t>(index)].Get();
   if (!section || section->Owner().ActiveSelf()) return;
+  if (Log::Tracing()) Log::Trace("Section revealed: " + section->Owner().Name());
   section->Owner().SetActive(true);
   section->ShowSection();
 }

@@ -21,7 +21,7 @@ void DialogueEventsHandler::Raise(const std::string& key) {
     bool registered = std::any_of(_events.begin(), _events.end(),
                                   [&](const KeyEvent& k) { return k.Key == key && k.Event == e; });
     if (!registered || !e) continue;
-    Log::Info("Dialogue event '" + key + "': " + e->TypeName() + " on '" + e->Owner().Name() + "'");
+    if (Log::Tracing()) Log::Trace("Dialogue event fired: " + key + " (" + e->TypeName() + ")");
     e->StartEvent();
   }
   RemoveEventKey(key);
@@ -45,6 +45,10 @@ void DialogueEvent::OnDisable() {
   if (it != events.end()) events.erase(it);
 }
 
+void DialogueEvent_EnableGameObject::CheckContent(ContentCheck& check) const {
+  if (!_Enable) check.Error("_Enable", "is not set; the event shows nothing");
+}
+
 void DialogueEvent_EnableGameObject::Start() {
   SceneObject* target = _Enable.Get();
   if (target && !target->GetComponent<UUID>()) target->SetActive(false);
@@ -52,6 +56,10 @@ void DialogueEvent_EnableGameObject::Start() {
 
 void DialogueEvent_EnableGameObject::StartEvent() {
   if (SceneObject* target = _Enable.Get()) target->SetActive(true);
+}
+
+void DialogueEvent_InvokeEvent::CheckContent(ContentCheck& check) const {
+  if (_event.CallCount() == 0) check.Error("_event", "has no call; the event does nothing");
 }
 
 void DialogueEvent_InvokeEvent::StartEvent() {
@@ -64,6 +72,11 @@ void DialogueEvent_PlaceNoteSelection::SetMaterialFloats(float value) {
     m->SetFloat("_Alpha", value);
     m->SetFloat("_SelectionTimer", value);
   }
+}
+
+void DialogueEvent_PlaceNoteSelection::CheckContent(ContentCheck& check) const {
+  if (!_placeSelectionHere) check.Error("_placeSelectionHere", "is not set; the marker has nowhere to go");
+  if (!_selectionMaterial) check.Error("_selectionMaterial", "is not set; the marker cannot be shown");
 }
 
 void DialogueEvent_PlaceNoteSelection::Start() {

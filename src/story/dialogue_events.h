@@ -61,7 +61,9 @@ class DialogueEvent_EnableGameObject : public DialogueEvent {
   static void Describe(B& t) {
     DialogueEvent::Describe(t);
     t.Field("_Enable", &DialogueEvent_EnableGameObject::_Enable);
+    t.Check(&DialogueEvent_EnableGameObject::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   void Start() override;
   void StartEvent() override;
@@ -78,7 +80,9 @@ class DialogueEvent_InvokeEvent : public DialogueEvent {
     DialogueEvent::Describe(t);
     t.Field("_event", &DialogueEvent_InvokeEvent::_event);
     t.Field("_disableAfterwards", &DialogueEvent_InvokeEvent::_disableAfterwards);
+    t.Check(&DialogueEvent_InvokeEvent::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   void StartEvent() override;
 };
@@ -103,7 +107,9 @@ class DialogueEvent_PlaceNoteSelection : public DialogueEvent {
     DialogueEvent::Describe(t);
     t.Field("_selectionMaterial", &DialogueEvent_PlaceNoteSelection::_selectionMaterial);
     t.Field("_placeSelectionHere", &DialogueEvent_PlaceNoteSelection::_placeSelectionHere);
+    t.Check(&DialogueEvent_PlaceNoteSelection::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // The object among whose active children the marker is found at the first frame
   // (the persistent rig's; set by the rig or a test).

@@ -17,6 +17,11 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 }  // namespace
 
+void DialogueHandler::CheckContent(ContentCheck& check) const {
+  if (!_speechbubbleHandler) check.Error("_speechbubbleHandler", "is not set; no line can be shown");
+  if (!_eventsHandler) check.Error("_eventsHandler", "is not set; dialogue events cannot fire");
+}
+
 void DialogueHandler::Raise(const Ref<GameEvent>& event) const {
   if (GameEvent* e = event.Get()) e->Raise();
 }
@@ -60,7 +65,7 @@ void DialogueHandler::StartDialogue(StoryWrapper* story, const std::string& knot
     return;
   }
   _activeKnots = {knot};
-  Log::Info("Dialogue knot '" + knot + "' starts");
+  if (Log::Tracing()) Log::Trace("Knot started: " + knot);
   OnStartingKnot.Raise(knot);
   if (!held) StartDialogue(story);
   else ContinueDialogue();
@@ -139,12 +144,12 @@ Routine DialogueHandler::PauseRoutine(InkLineInfo lineInfo) {
 void DialogueHandler::DisplayLine(const InkLineInfo& info) {
   if (std::find(_activeKnots.begin(), _activeKnots.end(), info.Knot) == _activeKnots.end()) {
     _activeKnots.push_back(info.Knot);
-    Log::Info("Dialogue knot '" + info.Knot + "' starts");
+    if (Log::Tracing()) Log::Trace("Knot started: " + info.Knot);
     OnStartingKnot.Raise(info.Knot);
   }
   _localizedString.entry = info.Key;
   std::string text = FetchLine(info.Knot);
-  Log::Info("Dialogue line '" + info.Key + "' by '" + info.Speaker + "'");
+  if (Log::Tracing()) Log::Trace("Line shown: " + info.Speaker + " " + info.Key);
   SelectSpeaker(info.Speaker, text);
 }
 
@@ -178,7 +183,7 @@ void DialogueHandler::SelectSpeaker(const std::string& speakerName, const std::s
 }
 
 void DialogueHandler::FinishStory() {
-  Log::Info("Dialogue finishes knots " + Joined(_activeKnots));
+  if (Log::Tracing()) Log::Trace("Knots finished: " + Joined(_activeKnots));
   OnFinishingKnot.Raise(_activeKnots);
   _activeKnots.clear();
   _currentStory = nullptr;
@@ -204,7 +209,7 @@ UI_Speechbubble* DialogueHandler::DisplayAmbientLine(StoryWrapper* storyWrapper,
   InkLineInfo info = storyWrapper->ProgressStory();
   _localizedString.entry = info.Key;
   std::string text = FetchLine(info.Knot);
-  Log::Info("Dialogue ambient line '" + info.Key + "' by '" + speaker->GetName() + "'");
+  if (Log::Tracing()) Log::Trace("Ambient line shown: " + speaker->GetName() + " " + info.Key);
   SpeechbubbleHandler* pool = _speechbubbleHandler.Get();
   return pool ? pool->DisplayAmbientLine(speaker, text) : nullptr;
 }

@@ -54,7 +54,9 @@ class DialogueHandler : public Component {
     t.Operation("StartDialogue", ValueKind::Object, [](DialogueHandler& d, const Value& v) {
       d.StartDialogue(ValueAs<StoryWrapper*>(v));
     });
+    t.Check(&DialogueHandler::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Starts a dialogue on a story whose path is already set (a held story is stopped first).
   void StartDialogue(StoryWrapper* story);

@@ -9,6 +9,10 @@
 // ---------------------------------------------------------------------------
 // SpeakerVisuals
 
+void SpeakerVisuals::CheckContent(ContentCheck& check) const {
+  if (Clips.empty()) check.Warning("Clips", "is empty; speakers with this identity babble nothing");
+}
+
 AudioClip* SpeakerVisuals::GetRandomClip() {
   if (Clips.size() == 1) {
     lastClip = Clips[0];
@@ -74,6 +78,11 @@ void Speaker::LookForSpeakerEffects(const std::string&) {}
 // ---------------------------------------------------------------------------
 // Speaker_Kueken
 
+void Speaker_Kueken::CheckContent(ContentCheck& check) const {
+  if (_kueken.empty()) check.Warning("_kueken", "is empty; the chick keeps whatever identity it has");
+  if (!_story) check.Warning("_story", "is not set; OnPickUp changes nothing");
+}
+
 void Speaker_Kueken::OnEnable() {
   Speaker::OnEnable();
   if (!_speakerEffects && !_kueken.empty()) _speakerEffects = _kueken[0];
@@ -122,6 +131,11 @@ void Speaker_Kueken::LookForSpeakerEffects(const std::string& effectsName) {
 
 // ---------------------------------------------------------------------------
 // Speaker_MultipleEntitites
+
+void Speaker_MultipleEntitites::CheckContent(ContentCheck& check) const {
+  if (_entities.empty()) check.Warning("_entities", "is empty; the speaker keeps its own identity");
+  if (!_story) check.Warning("_story", "is not set; PickSpeakerEffects changes nothing");
+}
 
 Speaker* Speaker_MultipleEntitites::Holder(const SpeakerVisuals* identity) {
   auto it = s_speakerEffectsPair.find(identity);

@@ -38,7 +38,9 @@ class SpeakerVisuals : public DataAsset {
     t.Field("AppearanceClip", &SpeakerVisuals::AppearanceClip);
     t.Field("Clips", &SpeakerVisuals::Clips);
     t.Field("frequencyLevel", &SpeakerVisuals::frequencyLevel);
+    t.Check(&SpeakerVisuals::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // A random babble clip, never the one given last while another clip is listed;
   // with no other clip to draw, that clip again; null without clips.
@@ -100,7 +102,9 @@ class Speaker_Kueken : public Speaker {
     t.Field("_story", &Speaker_Kueken::_story);
     t.Field("_kueken", &Speaker_Kueken::_kueken);
     t.Operation("OnPickUp", &Speaker_Kueken::OnPickUp);
+    t.Check(&Speaker_Kueken::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Takes _kueken["pickedup_babies"]; a value outside the list is logged and ignored.
   void OnPickUp();
@@ -134,7 +138,9 @@ class Speaker_MultipleEntitites : public Speaker {
     t.Field("_storyVariable", &Speaker_MultipleEntitites::_storyVariable);
     t.Field("_entities", &Speaker_MultipleEntitites::_entities);
     t.Operation("PickSpeakerEffects", &Speaker_MultipleEntitites::PickSpeakerEffects);
+    t.Check(&Speaker_MultipleEntitites::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Takes _entities[_storyVariable]; a speaker holding it moves to its first free
   // identity. An index outside the pool is logged and ignored.

@@ -50,6 +50,14 @@ void MutedHintSpeechbubbleBehaviour::ApplyVisuals(UI_Speechbubble& bubble, Speak
 // ---------------------------------------------------------------------------
 // UI_Speechbubble
 
+void UI_Speechbubble::CheckContent(ContentCheck& check) const {
+  if (!_scaler) check.Error("_scaler", "is not set; the bubble cannot open or close");
+  if (!_textMesh) check.Error("_textMesh", "is not set; the bubble shows no text");
+  if (!_image) check.Error("_image", "is not set; the bubble has no body to place");
+  if (!_tailImage) check.Error("_tailImage", "is not set; the bubble has no tail");
+  if (!_layoutElement) check.Error("_layoutElement", "is not set; the bubble's width cannot follow the text size");
+}
+
 void UI_Speechbubble::Awake() {
   _mainCam = Camera::Main();
   if (Image* image = _image.Get()) _rect = image->GetRectTransform();

@@ -98,7 +98,9 @@ class UI_Speechbubble : public Component {
     t.Field("_layoutElement", &UI_Speechbubble::_layoutElement);
     t.Operation("Close", &UI_Speechbubble::Close);
     t.Operation("SkipLineRoutine", &UI_Speechbubble::SkipLineRoutine);
+    t.Check(&UI_Speechbubble::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Stores speaker and behaviour, colours the bubble, shows the tail when the identity
   // has one, scales the bubble in and hands the line to the behaviour with the

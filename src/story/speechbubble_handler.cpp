@@ -8,6 +8,11 @@
 // ---------------------------------------------------------------------------
 // SpeechbubbleHandler
 
+void SpeechbubbleHandler::CheckContent(ContentCheck& check) const {
+  if (!_dialogueCanvas) check.Error("_dialogueCanvas", "is not set; the pool has nowhere to put its bubbles");
+  if (!_speechbubbleTemplate.IsSet()) check.Error("_speechbubbleTemplate", "is not set; the pool has no bubbles");
+}
+
 void SpeechbubbleHandler::Awake() { InstantiateSpeechbubbles(); }
 
 void SpeechbubbleHandler::InstantiateSpeechbubbles() {
@@ -143,6 +148,11 @@ SceneObject* SpeechbubbleHandler::InstantiateHintObject(Speaker* speaker, Transf
 // ---------------------------------------------------------------------------
 // SpeechbubbleClickHighlighter
 
+void SpeechbubbleClickHighlighter::CheckContent(ContentCheck& check) const {
+  if (!_dialogueCanvas) check.Error("_dialogueCanvas", "is not set; no button gets a click marker");
+  if (!_highlightTemplate.IsSet()) check.Error("_highlightTemplate", "is not set; no click marker can be made");
+}
+
 void SpeechbubbleClickHighlighter::Start() { SetUpHighlights(); }
 
 void SpeechbubbleClickHighlighter::SetUpHighlights() {
@@ -194,6 +204,10 @@ void ClickHighlighter::Update() {
 
 // ---------------------------------------------------------------------------
 // SpeechbubbleScaleVisualiser
+
+void SpeechbubbleScaleVisualiser::CheckContent(ContentCheck& check) const {
+  if (!_speechbubbleTemplate.IsSet()) check.Error("_speechbubbleTemplate", "is not set; no preview can be shown");
+}
 
 void SpeechbubbleScaleVisualiser::DisplaySpeechbubble() {
   _currentTime = 0;

@@ -29,7 +29,9 @@ class SpeechbubbleHandler : public Component {
     t.Field("_speechbubbleTemplate", &SpeechbubbleHandler::_speechbubbleTemplate);
     t.Operation("CloseActiveSpeechbubble", &SpeechbubbleHandler::CloseActiveSpeechbubble);
     t.Operation("SkipLineRoutine", &SpeechbubbleHandler::SkipLineRoutine);
+    t.Check(&SpeechbubbleHandler::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Shows a dialogue line and returns its bubble (null without bubbles). The open
   // bubble is reused only while it is open (not closing) with this speaker's
@@ -91,7 +93,9 @@ class SpeechbubbleClickHighlighter : public Component {
     t.Field("_highlightTemplate", &SpeechbubbleClickHighlighter::_highlightTemplate);
     t.Operation("SetUpHighlights", &SpeechbubbleClickHighlighter::SetUpHighlights);
     t.Operation("DeleteHighlights", &SpeechbubbleClickHighlighter::DeleteHighlights);
+    t.Check(&SpeechbubbleClickHighlighter::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   void SetUpHighlights();
   // Destroys the markers and deactivates its own object.
@@ -138,7 +142,9 @@ class SpeechbubbleScaleVisualiser : public Component {
     t.Field("_exampleLine", &SpeechbubbleScaleVisualiser::_exampleLine);
     t.Field("_timer", &SpeechbubbleScaleVisualiser::_timer);
     t.Operation("DisplaySpeechbubble", &SpeechbubbleScaleVisualiser::DisplaySpeechbubble);
+    t.Check(&SpeechbubbleScaleVisualiser::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   // Opens the preview, or prolongs the one showing.
   void DisplaySpeechbubble();

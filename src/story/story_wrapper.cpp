@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "platform/ink/ink.h"
+#include "platform/localization/localization.h"
 
 Event<StoryWrapper*, const std::string&> StoryWrapper::OnStartDialogueAtKnot;
 Event<StoryWrapper*, const std::string&> StoryWrapper::OnStopDialogueKnot;
@@ -255,6 +257,33 @@ void StoryWrapper::ResetState() {
   if (_story) _story->ResetState();
   _story.reset();
   buildFailed_ = false;
+}
+
+void StoryWrapper::CheckContent(ContentCheck& check) const {
+  if (Story.text.empty() || !Localization::IsInitialized()) return;
+  std::vector<InkWrittenLine> lines;
+  std::string error;
+  if (!InkScanWrittenLines(Story.text, lines, &error)) {
+    check.Error("Story", error);
+    return;
+  }
+  bool keyed = false;
+  for (const InkWrittenLine& line : lines) keyed = keyed || line.tags.size() >= 2;
+  if (keyed && LocalizedStringTable.empty()) {
+    check.Error("LocalizedStringTable", "is not set; no line of story '" + Story.path + "' can show its text");
+    return;
+  }
+  std::set<std::string> reported;
+  for (const InkWrittenLine& line : lines) {
+    if (line.tags.size() < 2 || line.tags[1].empty()) continue;  // no key, or one built at run time
+    const std::string& key = line.tags[1];
+    for (const Locale& locale : Localization::AvailableLocales())
+      if (!Localization::TryGetString(LocalizedStringTable, key, locale.code) &&
+          reported.insert(key + "\n" + locale.code).second)
+        check.Error("LocalizedStringTable", "story '" + Story.path + "' knot '" + line.knot + "': key '" + key +
+                                                "' is missing from table '" + LocalizedStringTable + "' in '" +
+                                                locale.code + "'");
+  }
 }
 
 void RegisterStoryTypes(TypeRegistry& registry) { registry.Add<StoryWrapper>("StoryWrapper"); }

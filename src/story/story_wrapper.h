@@ -91,7 +91,11 @@ class StoryWrapper : public DataAsset {
     t.Operation("ChooseOption", &StoryWrapper::ChooseOption);
     t.Operation("IncreaseIntVariable", &StoryWrapper::IncreaseIntVariable);
     t.Operation("ResetState", &StoryWrapper::ResetState);
+    t.Check(&StoryWrapper::CheckContent);
   }
+  // Every line key of the story is in the string table in every locale (checked once
+  // the localization is initialised, as in --check-content and in the game).
+  void CheckContent(ContentCheck& check) const;
 
  private:
   // The tag convention, step by step.

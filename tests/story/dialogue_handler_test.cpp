@@ -133,7 +133,9 @@ TEST_F(DialogueHandlerTest, EventsFireOnThePressThatLeavesTheirLine) {
 
 TEST_F(DialogueHandlerTest, LastLinesEventsFireBeforeTheKnotsAreReportedFinished) {
   auto* events = FindComponent<DialogueEventsHandler>("Dialogue Events");
-  LoadScene(R"({ "objects": [ { "id": "e", "name": "evlast_2", "components": [ { "type": "DialogueEvent_InvokeEvent" } ] } ] })");
+  LoadScene(R"({ "objects": [ { "id": "e", "name": "evlast_2", "components": [ { "type": "AudioSource" },
+      { "type": "DialogueEvent_InvokeEvent", "fields": { "_event": [ { "target": "@e/AudioSource", "method": "Stop" } ] } } ] } ] })");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
   auto* invoke = FindComponent<DialogueEvent_InvokeEvent>("evlast_2");
   Subscription fired = invoke->_event.AddListener([this] { journal_.push_back("fired"); });
   Start("eventlast");
@@ -149,9 +151,11 @@ TEST_F(DialogueHandlerTest, LastLinesEventsFireBeforeTheKnotsAreReportedFinished
 
 TEST_F(DialogueHandlerTest, TwoEventsUnderOneKeyFireOnceEach) {
   LoadScene(R"({ "objects": [
-      { "id": "once", "name": "ev_look", "components": [ { "type": "DialogueEvent_InvokeEvent" } ] },
-      { "id": "stays", "name": "ev_look", "components": [
-          { "type": "DialogueEvent_InvokeEvent", "fields": { "_disableAfterwards": false } } ] } ] })");
+      { "id": "once", "name": "ev_look", "components": [ { "type": "AudioSource" }, { "type": "DialogueEvent_InvokeEvent",
+          "fields": { "_event": [ { "target": "@once/AudioSource", "method": "Stop" } ] } } ] },
+      { "id": "stays", "name": "ev_look", "components": [ { "type": "AudioSource" }, { "type": "DialogueEvent_InvokeEvent",
+          "fields": { "_event": [ { "target": "@stays/AudioSource", "method": "Stop" } ], "_disableAfterwards": false } } ] } ] })");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
   std::vector<std::string> fired;
   auto invokes = FindObjectsOfType<DialogueEvent_InvokeEvent>();
   ASSERT_EQ(invokes.size(), 2u);

@@ -130,3 +130,18 @@ class InkStory {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// A line of a compiled story as it is written, found without running the story (for
+// content checks): the knot it is written in ("" before the first knot) and its tags,
+// trimmed as the runtime trims them. A tag built from evaluated content has no fixed
+// text: it is listed as "" and `dynamicTags` is set.
+struct InkWrittenLine {
+  std::string knot;
+  std::vector<std::string> tags;
+  bool dynamicTags = false;
+};
+
+// Lists every line of a compiled story that carries tags, in the order written. A line
+// is what lies between two newlines of one container (text inside a conditional or a
+// choice is its own line). False with *error when the JSON is not a compiled story.
+bool InkScanWrittenLines(std::string_view json, std::vector<InkWrittenLine>& out, std::string* error = nullptr);
