@@ -12,6 +12,7 @@
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "puzzle/board.h"
+#include "story/dialogue_events.h"
 
 class NoteSelection;
 
@@ -69,7 +70,7 @@ class NoteHolder : public Component {
 // "_SelectionTimer" (hold progress) it writes by name. A press fills it over the
 // input settings' default hold time; the completed hold idles over the note until
 // the selection ends; puzzle mode makes it the cursor until stopped.
-class NoteSelection : public Component {
+class NoteSelection : public Component, public INoteSelectionMarker {
  public:
   Ref<Material> SelectionMaterial;
   bool startSelection = false;   // a press on a note is being held
@@ -103,6 +104,8 @@ class NoteSelection : public Component {
   // Takes the marker down from its alpha at 3 per second; ends at once when a new
   // selection takes over. Callers start it on the marker.
   Routine FadeOutSelection();
+  // What a dialogue event moves to place the marker.
+  Transform& MarkerTransform() override { return GetTransform(); }
   // The marker's world x and y: the puzzle cursor's cell.
   Vector2 GetPosition2D() const { return GetTransform().Position().XY(); }
   // Back to the world origin (on every level load).

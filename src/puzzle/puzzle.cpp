@@ -10,6 +10,7 @@ void RegisterPuzzleTypes(TypeRegistry& r) {
   r.Add<NoteSelection>("NoteSelection");
   r.Add<NoteHoverHandler>("NoteHoverHandler");
   r.Add<HintHighlighter>("HintHighlighter");
+  r.Add<AccessibilityItems_AuditiveSupport>("AccessibilityItems_AuditiveSupport");
   r.Add<DarknessShaderSettings>("DarknessShaderSettings");
   r.Add<WaterShaderSettings>("WaterShaderSettings");
   r.Add<SetMaskedVevazuNotes>("SetMaskedVevazuNotes");

@@ -1,7 +1,8 @@
 #pragma once
 // The note puzzle: notes and sections on the board, the playing field, handling
-// feedback, note visuals and the special note shaders' drivers.
+// feedback, the audio hint, note visuals and the special note shaders' drivers.
 
+#include "puzzle/auditive_support.h"
 #include "puzzle/board.h"
 #include "puzzle/note_handling.h"
 #include "puzzle/note_visuals.h"

@@ -68,6 +68,8 @@ class DialogueTest : public GameTest {
     DialogueEventsHandler::_events.clear();
     Speaker_MultipleEntitites::s_speakerEffectsPair.clear();
     DialogueEvent_PlaceNoteSelection::SetSearchRoot(nullptr);
+    UUID::m_ObjToUUID.clear();
+    UUID::m_UUIDtoObj.clear();
   }
 
   // A speaker object "id" at (x, y) with identity speakers/<identity>.json, a synth
