@@ -143,9 +143,9 @@ TEST_F(SpeechbubbleTest, BubbleChangesSidesOnlyPastTheHysteresis) {
   }
   // The camera's centre lies right of the frog: the tail at the bubble's right end.
   EXPECT_TRUE(bubble_->TailLeftOfSpeaker());
-  // The body's pivot stands on the anchor's screen point (frog + above offset (0, 0.6)).
+  // The body's pivot stands on the anchor's screen point (frog + above offset (0, 1.4)).
   Camera* camera = Camera::Main();
-  Vector2 anchor = camera->WorldToScreenPoint({-2, 0.6f, 0}).XY();
+  Vector2 anchor = camera->WorldToScreenPoint({-2, 1.4f, 0}).XY();
   Vector3 body = Find("UI_Speechbubble1")->GetTransform().Position();
   EXPECT_NEAR(body.x, anchor.x, 0.01);
   EXPECT_NEAR(body.y, anchor.y, 0.01);
