@@ -119,7 +119,11 @@ TEST(PuzzleLevelRun, TheFixtureLevelChecksCleanAndABrokenCopyFailsNamingEachFaul
            "W: scenes/level.json: object 'm2': VevazuNote: field '_startPosition': (-2.5, 3, 0) is not a whole-number cell",
        })
     EXPECT_NE(log.find(m), std::string::npos) << m << "\n" << log;
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << log;  // those lines and no others
+  // Those faults and no others (information lines, such as the string tables loaded, aside).
+  std::istringstream lines(log);
+  int faults = 0;
+  for (std::string l; std::getline(lines, l);) faults += l.rfind("E: ", 0) == 0 || l.rfind("W: ", 0) == 0;
+  EXPECT_EQ(faults, 6) << log;
 }
 
 }  // namespace
