@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render/render.h"
 
@@ -278,6 +280,43 @@ void WaterEffect(MaterialDrawContext& c) {
   DrawPlain(c, tint);
 }
 
+// The hideout timer: a pie of the quad, clockwise from the top of its centre over
+// "_timer" (0..1) of a full turn, at opacity "_alpha".
+void TimerEffect(MaterialDrawContext& c) {
+  float fill = Clamp01(c.Float("_timer", 0));
+  if (fill <= 0) return;
+  Color base = BaseColor(c);
+  base.a *= Clamp01(c.Float("_alpha", 1));
+  const QuadDraw& q = c.quad;
+  Texture* tex = q.texture ? q.texture : Texture::White();
+  Rect src = q.source.width > 0 && q.source.height > 0 ? q.source : Rect(0, 0, float(tex->Width()), float(tex->Height()));
+  // A point at (u, v) over the quad from its bottom-left corner, with its texture coordinate.
+  auto vertex = [&](float u, float v) {
+    Vector2 p = q.corners[0] * ((1 - u) * (1 - v)) + q.corners[1] * (u * (1 - v)) + q.corners[2] * (u * v) +
+                q.corners[3] * ((1 - u) * v);
+    float tu = q.flipX ? 1 - u : u, tv = q.flipY ? v : 1 - v;
+    return RenderVertex{p, base, {(src.x + tu * src.width) / float(tex->Width()),
+                                  (src.y + tv * src.height) / float(tex->Height())}};
+  };
+  // The rim point at angle a (radians, clockwise from straight up) on the quad's edge.
+  auto rim = [&](float a) {
+    float dx = std::sin(a), dy = std::cos(a);
+    float k = 0.5f / std::max(std::fabs(dx), std::fabs(dy));
+    return vertex(0.5f + dx * k, 0.5f + dy * k);
+  };
+  float end = fill * 2 * Maths::Pi;
+  std::vector<RenderVertex> verts{vertex(0.5f, 0.5f), rim(0)};
+  for (int corner = 0; corner < 4; ++corner) {
+    float a = (0.25f + 0.5f * float(corner)) * Maths::Pi;  // the quad's corners lie at 45, 135, ... degrees
+    if (a < end) verts.push_back(rim(a));
+  }
+  verts.push_back(rim(end));
+  std::vector<int> idx;
+  for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+  c.context.DrawGeometry(tex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()),
+                         q.blend);
+}
+
 struct EffectTable {
   std::unordered_map<std::string, MaterialEffects::Effect> effects;
   std::set<std::string> warned;
@@ -291,6 +330,7 @@ struct EffectTable {
     effects["blackscreen"] = BlackscreenEffect;
     effects["sticker"] = StickerEffect;
     effects["water"] = WaterEffect;
+    effects["timer"] = TimerEffect;
   }
 };
 EffectTable& Effects() {

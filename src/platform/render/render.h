@@ -326,8 +326,10 @@ struct MaterialDrawContext {
 };
 
 // The effects a material can name. Built in: "sprite", "note", "hint", "darkness",
-// "blackscreen", "sticker", "water", "additive". An unknown name draws as "sprite"
-// and logs a warning once per name.
+// "blackscreen", "sticker", "water", "additive", "timer". An unknown name draws as
+// "sprite" and logs a warning once per name.
+// "timer" draws only a pie of the quad: clockwise from the top of its centre,
+// "_timer" (0..1, clamped) of a full turn, at opacity "_alpha" (0..1, default 1).
 class MaterialEffects {
  public:
   using Effect = std::function<void(MaterialDrawContext&)>;
@@ -538,7 +540,12 @@ class MeshRenderer : public Renderer {
   void Draw(RenderContext& context, const Camera& camera) override;
 };
 
-// A polyline with a width and a colour gradient from start to end.
+// A polyline with a width and a colour gradient from start to end. With a
+// texture (the material's main texture, or a block's "_BaseMap") the line shows
+// it: stretched once along the whole line, or, when the property "_SpriteSize"
+// (block first, then material) has an x above 0, tiled once per "_SpriteSize".x
+// world units of line length, starting at the first point. The texture's top
+// edge runs along the left side of the line's direction.
 class LineRenderer : public Renderer {
  public:
   std::vector<Vector3> _positions;
@@ -570,15 +577,46 @@ class LineRenderer : public Renderer {
 // One live particle (world space).
 struct Particle {
   Vector3 position;
-  Vector3 velocity;        // units per second
-  float startSize = 0.1f;  // world units
+  Vector3 velocity;          // units per second
+  Vector3 animatedVelocity;  // drawn from the velocity-over-lifetime ranges at birth, added to `velocity`
+  // Width, height and depth in world units. A negative x draws the particle
+  // mirrored left to right; the drawn size is the absolute value.
+  Vector3 startSize3D{0.1f, 0.1f, 0.1f};
   Color color;
   float remainingLifetime = 1, startLifetime = 1;
+
+  float StartSize() const { return startSize3D.y; }
+  void SetStartSize(float size) { startSize3D = {size, size, size}; }
+  Vector3 TotalVelocity() const { return velocity + animatedVelocity; }
+};
+
+// A range drawn per particle: a random value between two constants (either order).
+struct ParticleMinMax {
+  float _min = 0, _max = 0;
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_min", &ParticleMinMax::_min);
+    t.Field("_max", &ParticleMinMax::_max);
+  }
+  float Draw() const { return Random::Range(_min, _max); }
+};
+
+// Velocity added to each particle for its whole life, drawn per axis at birth
+// (units per second, world axes). All ranges 0: nothing is added.
+struct ParticleVelocityOverLifetime {
+  ParticleMinMax _x, _y, _z;
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_x", &ParticleVelocityOverLifetime::_x);
+    t.Field("_y", &ParticleVelocityOverLifetime::_y);
+    t.Field("_z", &ParticleVelocityOverLifetime::_z);
+  }
 };
 
 // A particle emitter. Emission at `_rateOverTime` while playing; `Emit(n)` adds n
-// at once. Particles move by their velocity plus gravity and die at the end of
-// their lifetime. Simulated in scaled time after each Update.
+// at once. Particles move by their velocity plus their velocity over lifetime
+// plus gravity and die at the end of their lifetime. Simulated in scaled time
+// after each Update.
 class ParticleSystem : public Renderer {
  public:
   Sprite _sprite;                  // drawn per particle; none = a flat square
@@ -593,6 +631,10 @@ class ParticleSystem : public Renderer {
   float _rateOverTime = 10.0f;     // particles per second while playing
   float _shapeRadius = 0.0f;       // particles start within this circle around the object
   float _shapeAngle = 360.0f;      // emission cone in degrees around +y (360: all directions)
+  // Scales the emission shape: start offsets are scaled per axis, and a negative
+  // x (or y) mirrors the emission direction across that axis.
+  Vector3 _shapeScale{1, 1, 1};
+  ParticleVelocityOverLifetime _velocityOverLifetime;
   float _gravity = 0.0f;           // units per second squared, downwards
   bool _fadeOut = true;            // alpha falls with the remaining lifetime
 
@@ -611,6 +653,8 @@ class ParticleSystem : public Renderer {
     t.Field("_rateOverTime", &ParticleSystem::_rateOverTime);
     t.Field("_shapeRadius", &ParticleSystem::_shapeRadius);
     t.Field("_shapeAngle", &ParticleSystem::_shapeAngle);
+    t.Field("_shapeScale", &ParticleSystem::_shapeScale);
+    t.Field("_velocityOverLifetime", &ParticleSystem::_velocityOverLifetime);
     t.Field("_gravity", &ParticleSystem::_gravity);
     t.Field("_fadeOut", &ParticleSystem::_fadeOut);
     t.Operation("Play", &ParticleSystem::Play);
@@ -630,7 +674,8 @@ class ParticleSystem : public Renderer {
   bool IsPlaying() const { return playing_; }
   bool IsAlive() const { return playing_ || !particles_.empty(); }
   int ParticleCount() const { return static_cast<int>(particles_.size()); }
-  // Copies the live particles out; SetParticles writes them back (count may shrink).
+  // Copies the live particles out (reusing `out`'s storage); SetParticles writes
+  // them back (count may shrink).
   int GetParticles(std::vector<Particle>& out) const;
   void SetParticles(const std::vector<Particle>& in, int count = -1);
   // Advances the simulation by `dt` seconds (LateUpdate calls it with the frame time).

@@ -345,40 +345,92 @@ Rect LineRenderer::WorldBounds() const {
 }
 
 void LineRenderer::Draw(RenderContext& context, const Camera& camera) {
-  size_t n = _positions.size();
-  if (n < 2) return;
+  if (_positions.size() < 2) return;
+  // The line's points in world space and on the screen, closed when looping.
+  std::vector<Vector3> world;
   std::vector<Vector2> pts;
   for (auto& p : _positions) {
-    Vector3 w = _useWorldSpace ? p : GetTransform().TransformPoint(p);
-    Vector3 s = camera.WorldToScreenPoint(w);
+    world.push_back(_useWorldSpace ? p : GetTransform().TransformPoint(p));
+    Vector3 s = camera.WorldToScreenPoint(world.back());
     pts.push_back({s.x, s.y});
   }
-  if (_loop) pts.push_back(pts.front());
+  if (_loop) {
+    world.push_back(world.front());
+    pts.push_back(pts.front());
+  }
   float pxPerUnit = camera.PixelHeight() / (camera.OrthographicSize() * 2);
   Material* mat = SharedMaterial();
+  const MaterialPropertyBlock* block = HasPropertyBlock() ? &PropertyBlock() : nullptr;
+  Texture* tex = block ? block->GetTexture("_BaseMap", block->GetTexture("_MainTex")) : nullptr;
+  if (!tex && mat) tex = mat->MainTexture();
+  float tile = 0;  // world units per repeat of the texture; 0 stretches it once
+  if (tex) {
+    if (block && (block->HasVector("_SpriteSize") || block->HasColor("_SpriteSize")))
+      tile = block->GetVector("_SpriteSize").x;
+    else if (mat)
+      tile = mat->GetVector("_SpriteSize").x;
+    if (!(tile > 0) || !std::isfinite(tile)) tile = 0;
+  }
   Color tint = mat ? mat->_color : Color{};
-  std::vector<RenderVertex> verts;
-  std::vector<int> idx;
   size_t segs = pts.size() - 1;
+  // Per point: the side offset (normal of the averaged direction, no miter), the
+  // colour and the world length from the first point.
+  std::vector<Vector2> sides(pts.size());
+  std::vector<Color> colors(pts.size());
+  std::vector<float> along(pts.size(), 0);
   for (size_t i = 0; i < pts.size(); ++i) {
-    float t = segs ? float(i) / float(segs) : 0;
+    float t = float(i) / float(segs);
     float halfW = Maths::LerpUnclamped(_startWidth, _endWidth, t) * pxPerUnit * 0.5f;
     Color c = Color::Lerp(_startColor, _endColor, t);
-    c = {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
-    // Miter-free joint: the normal of the averaged direction.
+    colors[i] = {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
     Vector2 dir;
     if (i == 0) dir = pts[1] - pts[0];
     else if (i == pts.size() - 1) dir = pts[i] - pts[i - 1];
     else dir = (pts[i + 1] - pts[i]).Normalized() + (pts[i] - pts[i - 1]).Normalized();
-    Vector2 nrm = Vector2{-dir.y, dir.x}.Normalized() * halfW;
-    verts.push_back({pts[i] + nrm, c, {0, 0}});
-    verts.push_back({pts[i] - nrm, c, {1, 1}});
-    if (i > 0) {
-      int b = static_cast<int>(verts.size()) - 4;
-      idx.insert(idx.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
+    sides[i] = Vector2{-dir.y, dir.x}.Normalized() * halfW;
+    if (i > 0) along[i] = along[i - 1] + Vector3::Distance(world[i], world[i - 1]);
+  }
+  float total = along.back();
+  std::vector<RenderVertex> verts;
+  std::vector<int> idx;
+  // Both sides of one point of the strip, with the texture column u.
+  auto addPair = [&](Vector2 p, Vector2 side, Color c, float u) {
+    verts.push_back({p + side, c, {u, 0}});
+    verts.push_back({p - side, c, {u, 1}});
+  };
+  auto joinLast = [&] {
+    int b = static_cast<int>(verts.size()) - 4;
+    idx.insert(idx.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
+  };
+  if (tile <= 0) {
+    // One strip of shared points, the texture (if any) stretched along the whole line.
+    for (size_t i = 0; i < pts.size(); ++i) {
+      addPair(pts[i], sides[i], colors[i], total > 0 ? along[i] / total : 0);
+      if (i > 0) joinLast();
+    }
+  } else {
+    // A texture cannot wrap here, so every repeat is a quad of its own: each
+    // segment is cut where a tile ends and each piece maps its part of 0..1.
+    // (Absurdly small tiles are widened so a line never makes more than 4096.)
+    tile = std::max(tile, total / 4096.0f);
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      float a = along[i], b = along[i + 1], len = b - a;
+      if (len <= 0) continue;
+      float from = a;
+      for (float k = std::floor(a / tile); from < b; k += 1) {
+        float tileStart = k * tile, to = std::min(b, tileStart + tile);
+        if (to <= from) continue;
+        float f0 = (from - a) / len, f1 = (to - a) / len;
+        addPair(pts[i] + (pts[i + 1] - pts[i]) * f0, sides[i] + (sides[i + 1] - sides[i]) * f0,
+                Color::Lerp(colors[i], colors[i + 1], f0), Maths::Clamp01((from - tileStart) / tile));
+        addPair(pts[i] + (pts[i + 1] - pts[i]) * f1, sides[i] + (sides[i + 1] - sides[i]) * f1,
+                Color::Lerp(colors[i], colors[i + 1], f1), Maths::Clamp01((to - tileStart) / tile));
+        joinLast();
+        from = to;
+      }
     }
   }
-  context.DrawGeometry(Texture::White(), verts.data(), static_cast<int>(verts.size()), idx.data(),
+  context.DrawGeometry(tex ? tex : Texture::White(), verts.data(), static_cast<int>(verts.size()), idx.data(),
                        static_cast<int>(idx.size()));
 }
 
@@ -407,11 +459,15 @@ Particle ParticleSystem::NewParticle() {
   Particle p;
   Vector3 origin = GetTransform().Position();
   float a = Random::Range(0.0f, 2 * Maths::Pi), r = _shapeRadius * std::sqrt(Random::Value());
-  p.position = origin + Vector3{std::cos(a) * r, std::sin(a) * r, 0};
+  p.position = origin + Vector3::Scale({std::cos(a) * r, std::sin(a) * r, 0}, _shapeScale);
   float half = Maths::Clamp(_shapeAngle, 0.0f, 360.0f) * 0.5f * Maths::Deg2Rad;
   float dirAngle = Maths::Pi * 0.5f + Random::Range(-half, half);
-  p.velocity = Vector3{std::cos(dirAngle), std::sin(dirAngle), 0} * _startSpeed;
-  p.startSize = _startSize;
+  // A negative shape scale mirrors the cone across that axis.
+  Vector3 dir{std::cos(dirAngle) * Maths::Sign(_shapeScale.x), std::sin(dirAngle) * Maths::Sign(_shapeScale.y), 0};
+  p.velocity = dir * _startSpeed;
+  p.animatedVelocity = {_velocityOverLifetime._x.Draw(), _velocityOverLifetime._y.Draw(),
+                        _velocityOverLifetime._z.Draw()};
+  p.SetStartSize(_startSize);
   p.color = _startColor;
   p.startLifetime = p.remainingLifetime = _startLifetime > 0 ? _startLifetime : 0.0001f;
   return p;
@@ -436,7 +492,7 @@ void ParticleSystem::Simulate(float dt) {
   if (dt <= 0) return;
   for (auto& p : particles_) {
     p.velocity.y -= _gravity * dt;
-    p.position += p.velocity * dt;
+    p.position += p.TotalVelocity() * dt;
     p.remainingLifetime -= dt;
   }
   particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
@@ -456,11 +512,11 @@ Rect ParticleSystem::WorldBounds() const {
   if (particles_.empty()) return Rect(o.x, o.y, 0, 0);
   float x0 = o.x, x1 = o.x, y0 = o.y, y1 = o.y;
   for (auto& p : particles_) {
-    float h = p.startSize * 0.5f;
-    x0 = std::min(x0, p.position.x - h);
-    x1 = std::max(x1, p.position.x + h);
-    y0 = std::min(y0, p.position.y - h);
-    y1 = std::max(y1, p.position.y + h);
+    float hx = std::fabs(p.startSize3D.x) * 0.5f, hy = std::fabs(p.startSize3D.y) * 0.5f;
+    x0 = std::min(x0, p.position.x - hx);
+    x1 = std::max(x1, p.position.x + hx);
+    y0 = std::min(y0, p.position.y - hy);
+    y1 = std::max(y1, p.position.y + hy);
   }
   return Rect(x0, y0, x1 - x0, y1 - y0);
 }
@@ -469,9 +525,9 @@ void ParticleSystem::Draw(RenderContext& context, const Camera& camera) {
   Material* mat = SharedMaterial();
   const MaterialPropertyBlock* block = HasPropertyBlock() ? &PropertyBlock() : nullptr;
   for (auto& p : particles_) {
-    float h = p.startSize * 0.5f;
-    Vector3 world[4] = {p.position + Vector3{-h, -h, 0}, p.position + Vector3{h, -h, 0}, p.position + Vector3{h, h, 0},
-                        p.position + Vector3{-h, h, 0}};
+    float hx = std::fabs(p.startSize3D.x) * 0.5f, hy = std::fabs(p.startSize3D.y) * 0.5f;
+    Vector3 world[4] = {p.position + Vector3{-hx, -hy, 0}, p.position + Vector3{hx, -hy, 0},
+                        p.position + Vector3{hx, hy, 0}, p.position + Vector3{-hx, hy, 0}};
     QuadDraw q;
     q.texture = _sprite.IsValid() ? _sprite.texture : nullptr;
     q.source = _sprite.IsValid() ? _sprite.region : Rect{};
@@ -479,6 +535,7 @@ void ParticleSystem::Draw(RenderContext& context, const Camera& camera) {
       Vector3 s = camera.WorldToScreenPoint(world[i]);
       q.corners[i] = {s.x, s.y};
     }
+    q.flipX = p.startSize3D.x < 0;
     q.color = p.color;
     if (_fadeOut) q.color.a *= Maths::Clamp01(p.remainingLifetime / p.startLifetime);
     if (!q.texture && !mat) q.texture = Texture::White();

@@ -1,6 +1,9 @@
 // Pixels of off-screen frames: layer order, flips, tints, materials, override
 // blocks, lines, particles and the contrast adjustment.
 
+#include <cmath>
+#include <vector>
+
 #include "render_fixture.h"
 
 namespace {
@@ -238,12 +241,12 @@ TEST_F(DrawingTest, ParticlesEmitMoveAndDie) {
   std::vector<Particle> parts;
   ASSERT_EQ(ps->GetParticles(parts), 4);
   for (auto& p : parts) p.velocity = {2, 0, 0};
-  parts[0].startSize = 3;
+  parts[0].SetStartSize(3);
   ps->SetParticles(parts);
   ps->Simulate(0.25f);
   ps->GetParticles(parts);
   EXPECT_NEAR(parts[0].position.x, 0.5f, 1e-4f);
-  EXPECT_FLOAT_EQ(parts[0].startSize, 3);
+  EXPECT_FLOAT_EQ(parts[0].StartSize(), 3);
   ps->Simulate(0.3f);
   EXPECT_EQ(ps->ParticleCount(), 0);
   ps->_rateOverTime = 10;
@@ -260,6 +263,154 @@ TEST_F(DrawingTest, RenderFrameIntervalSkipsFrames) {
   Render().SetRenderFrameInterval(0);
   Step(4);
   EXPECT_EQ(Render().FramesRendered() - before, 7);
+}
+
+// Left half red, right half green: a texture whose mirroring shows.
+std::vector<uint32_t> RedGreen(int w, int h) {
+  std::vector<uint32_t> px(static_cast<size_t>(w * h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[static_cast<size_t>(y * w + x)] = x < w / 2 ? kRed : kGreen;
+  return px;
+}
+
+TEST_F(DrawingTest, ParticleShapeScaleMirrorsEmissionAndLifetimeVelocityAddsPerAxis) {
+  SceneObject* po = SceneObject::Create("dust");
+  auto* ps = po->AddComponent<ParticleSystem>();
+  ps->Stop();
+  ps->_shapeRadius = 1;
+  ps->_shapeAngle = 120;
+  std::vector<Particle> plain, mirrored;
+  Random::InitState(7);
+  ps->Emit(5);
+  ps->GetParticles(plain);
+  ps->Clear();
+  ps->_shapeScale = {-1, 1, 1};
+  Random::InitState(7);  // the same draws, mirrored
+  ps->Emit(5);
+  ps->GetParticles(mirrored);
+  ASSERT_EQ(mirrored.size(), plain.size());
+  bool anyX = false;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_NEAR(mirrored[i].position.x, -plain[i].position.x, 1e-5f);
+    EXPECT_NEAR(mirrored[i].position.y, plain[i].position.y, 1e-5f);
+    EXPECT_NEAR(mirrored[i].velocity.x, -plain[i].velocity.x, 1e-5f);
+    EXPECT_NEAR(mirrored[i].velocity.y, plain[i].velocity.y, 1e-5f);
+    anyX = anyX || std::fabs(plain[i].velocity.x) > 0.1f;
+  }
+  EXPECT_TRUE(anyX) << "the draws must leave the axis for the mirror to show";
+
+  // A range per axis, drawn once per particle and kept for its life.
+  ps->Clear();
+  ps->_shapeRadius = 0;
+  ps->_startSpeed = 0;
+  ps->_velocityOverLifetime._x = {2, 3};
+  ps->_velocityOverLifetime._y = {-1, -1};
+  ps->Emit(20);
+  std::vector<Particle> parts;
+  ps->GetParticles(parts);
+  for (const Particle& p : parts) {
+    EXPECT_GE(p.animatedVelocity.x, 2);
+    EXPECT_LE(p.animatedVelocity.x, 3);
+    EXPECT_FLOAT_EQ(p.animatedVelocity.y, -1);
+  }
+  ps->Simulate(0.5f);
+  ps->GetParticles(parts);
+  EXPECT_NEAR(parts[0].position.y, -0.5f, 1e-5f);
+  EXPECT_NEAR(parts[0].position.x, parts[0].animatedVelocity.x * 0.5f, 1e-5f);
+}
+
+TEST_F(DrawingTest, ParticleWithNegativeWidthDrawsMirroredAtItsSize) {
+  Sprite s;
+  s.texture = MakeTexture(8, 8, RedGreen(8, 8));
+  s.region = Rect(0, 0, 8, 8);
+  s.pixelsPerUnit = 8;
+  SceneObject* po = SceneObject::Create("flake");
+  auto* ps = po->AddComponent<ParticleSystem>();
+  ps->Stop();
+  ps->_sprite = s;
+  ps->_startSpeed = 0;
+  ps->_fadeOut = false;
+  ps->Emit(1);
+  std::vector<Particle> parts;
+  ps->GetParticles(parts);
+  parts[0].startSize3D = {2, 1, 1};  // 16 x 8 pixels around the origin
+  ps->SetParticles(parts);
+  Draw();
+  EXPECT_EQ(Pixel(34, 40), kRed);
+  EXPECT_EQ(Pixel(46, 40), kGreen);
+  EXPECT_EQ(Pixel(40, 46), 0xFF000000u) << "only one unit high";
+  parts[0].startSize3D.x = -2;
+  ps->SetParticles(parts);
+  Draw();
+  EXPECT_EQ(Pixel(34, 40), kGreen);
+  EXPECT_EQ(Pixel(46, 40), kRed);
+}
+
+TEST_F(DrawingTest, LineShowsItsTextureStretchedOrTiledBySpriteSize) {
+  // An 8-unit line along y = 0 (64 px from x = 8 to 72), one unit wide.
+  auto* m = GetContent().CreateAsset<Material>("lights");
+  m->SetTexture("_BaseMap", MakeTexture(8, 8, RedGreen(8, 8)));
+  SceneObject* lo = SceneObject::Create("chain");
+  auto* line = lo->AddComponent<LineRenderer>();
+  line->SetPositions({{-4, 0, 0}, {0, 0, 0}, {4, 0, 0}});
+  line->_startWidth = line->_endWidth = 1;
+  line->SetSharedMaterial(m);
+  struct Case {
+    const char* name;
+    float spriteSize;  // 0: no "_SpriteSize"
+    bool inBlock;
+    std::vector<std::pair<float, uint32_t>> samples;  // world x, colour
+  };
+  const Case cases[] = {
+      {"stretched once", 0, false, {{-3.5f, kRed}, {-0.5f, kRed}, {0.5f, kGreen}, {3.5f, kGreen}}},
+      {"a tile every 2 units", 2, true, {{-3.5f, kRed}, {-2.5f, kGreen}, {-1.5f, kRed}, {0.5f, kRed}, {3.5f, kGreen}}},
+      {"a tile every 3 units, across the corner", 3, false,
+       {{-3.5f, kRed}, {-2.0f, kGreen}, {-0.5f, kRed}, {0.0f, kRed}, {1.5f, kGreen}, {2.5f, kRed}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MaterialPropertyBlock block;
+    m->_properties = MaterialProperties{};
+    m->SetTexture("_BaseMap", MakeTexture(8, 8, RedGreen(8, 8)));
+    if (c.spriteSize > 0 && c.inBlock) block.SetVector("_SpriteSize", {c.spriteSize, 1, 0, 0});
+    if (c.spriteSize > 0 && !c.inBlock) m->SetVector("_SpriteSize", {c.spriteSize, 1, 0, 0});
+    line->SetPropertyBlock(block);
+    Draw();
+    for (auto [x, colour] : c.samples) {
+      uint32_t p = Pixel(40 + static_cast<int>(x * 8), 40);
+      if (colour == kRed) EXPECT_GT(Red(p), 200) << "at x " << x;
+      else EXPECT_GT(Green(p), 200) << "at x " << x;
+    }
+  }
+}
+
+TEST_F(DrawingTest, TimerEffectFillsClockwiseFromTheTopAtItsAlpha) {
+  // A white 4 x 4-unit square at the origin (32 px); one sample per quarter.
+  auto* m = GetContent().CreateAsset<Material>("timer");
+  m->_effect = "timer";
+  SpriteRenderer* r = AddSprite("hideout timer", SolidSprite(kWhite, 8, 8, 2), {0, 0, 0});
+  r->SetSharedMaterial(m);
+  struct Case {
+    float timer, alpha;
+    int topRight, bottomRight, bottomLeft, topLeft;  // red channel
+  };
+  const Case cases[] = {
+      {0, 1, 0, 0, 0, 0},         {0.25f, 1, 255, 0, 0, 0},     {0.5f, 1, 255, 255, 0, 0},
+      {0.75f, 1, 255, 255, 255, 0}, {1, 1, 255, 255, 255, 255}, {1, 0.5f, 128, 128, 128, 128},
+      {1.5f, 1, 255, 255, 255, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "_timer " << c.timer << " _alpha " << c.alpha);
+    MaterialPropertyBlock block;
+    block.SetFloat("_timer", c.timer);
+    block.SetFloat("_alpha", c.alpha);
+    r->SetPropertyBlock(block);
+    Draw();
+    EXPECT_NEAR(Red(Pixel(48, 48)), c.topRight, 2);
+    EXPECT_NEAR(Red(Pixel(48, 32)), c.bottomRight, 2);
+    EXPECT_NEAR(Red(Pixel(32, 32)), c.bottomLeft, 2);
+    EXPECT_NEAR(Red(Pixel(32, 48)), c.topLeft, 2);
+  }
 }
 
 }  // namespace
