@@ -12,4 +12,17 @@ void RegisterCharacterTypes(TypeRegistry& registry) {
   registry.Add<NavMeshBaker>("NavMeshBaker");
   registry.Add<NavMeshLinkUpdater>("NavMeshLinkUpdater");
   registry.Add<NavMeshNote>("NavMeshNote");
+
+  // Presentation and the olm.
+  registry.Add<CharacterMovementAnimatorUpdater>("CharacterMovementAnimatorUpdater");
+  registry.Add<BallMovementListener>("BallMovementListener");
+  registry.Add<AlignParticlesWithMovement>("AlignParticlesWithMovement");
+  registry.Add<CharacterMovementEvent>("CharacterMovementEvent");
+  registry.Add<HatPositionLookUp>("HatPositionLookUp");
+  registry.Add<HatHandler>("HatHandler");
+  registry.Add<VuvivavaruMovement>("VuvivavaruMovement");
+  registry.Add<AnimatorSetUp>("AnimatorSetUp");
+  registry.Add<SetAnimationParameter>("SetAnimationParameter");
+  registry.Add<SetAnimationState>("SetAnimationState");
+  registry.Add<ChainOfLights>("ChainOfLights");
 }

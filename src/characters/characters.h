@@ -1,10 +1,13 @@
 #pragma once
 // Characters and their movement: the movement driver and states, follower
-// chains, the movement relays and the upkeep of the navigation mesh.
+// chains, the movement relays, the upkeep of the navigation mesh, how a
+// character looks while it moves, and the olm's patrol.
 
 #include "characters/character_movement.h"
 #include "characters/followers.h"
 #include "characters/movement_relays.h"
 #include "characters/navmesh_upkeep.h"
+#include "characters/olm_patrol.h"
+#include "characters/presentation.h"
 
 void RegisterCharacterTypes(TypeRegistry& registry);
