@@ -25,4 +25,16 @@ void RegisterLevelTypes(TypeRegistry& registry) {
   registry.Add<RandomMeshPicker>("RandomMeshPicker");
   registry.Add<RandomRotationAtStart>("RandomRotationAtStart");
   registry.Add<MoveableOnGrid>("MoveableOnGrid");
+
+  // Animation, placement and decoration helpers.
+  registry.Add<Wiggle>("Wiggle");
+  registry.Add<RotateTransform>("RotateTransform");
+  registry.Add<TurdSpriteAnimation>("TurdSpriteAnimation");
+  registry.Add<FlyToDestination>("FlyToDestination");
+  registry.Add<RepositionTransforms>("RepositionTransforms");
+  registry.Add<FlipSpriteRepositionAction>("FlipSpriteRepositionAction");
+  registry.Add<WarpRepositionAction>("WarpRepositionAction");
+  registry.Add<BackpackSprite>("BackpackSprite");
+  registry.Add<ParticleFlipByVelocity>("ParticleFlipByVelocity");
+  registry.Add<VuvivavaruTurnHelper>("VuvivavaruTurnHelper");
 }

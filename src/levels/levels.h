@@ -4,6 +4,7 @@
 #include "levels/ambient_animals.h"
 #include "levels/decoration.h"
 #include "levels/motion_stack.h"
+#include "levels/placement_helpers.h"
 
 class TypeRegistry;
 void RegisterLevelTypes(TypeRegistry& registry);
