@@ -44,12 +44,8 @@ Routine ContentBundle::RunInOrder() {
     // Awaiting the step's routine resumes this pass in the very frame the step fired.
     co_await running;
     // A step dropped before it fired (its object deactivated) holds the pass for good.
-    // The awaiter is named: a temporary holding the lambda, alive across the suspension,
-    // is destroyed twice by this compiler when the pass is destroyed while it waits.
-    if (!*fired) {
-      WaitUntil untilFired{[fired] { return *fired; }};
-      co_await untilFired;
-    }
+    // The predicate reads through a pointer: the frame keeps `fired` alive while it waits.
+    if (!*fired) co_await WaitUntil{[f = fired.get()] { return *f; }};
   }
   if (_disableAfterwards) Owner().SetActive(false);
 }

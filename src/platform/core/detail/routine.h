@@ -13,14 +13,15 @@
 // WaitWhile(predicate), a RoutineHandle (until that routine ends), or another
 // Routine (run as a child of the same owner until it ends).
 //
-// A predicate written in place, `co_await WaitUntil{[...] { ... }}`, must capture
-// by reference (or name the awaiter first): GCC 12 destroys the by-value captures
-// of a co_await'ed temporary twice, a double free once they own memory.
+// A predicate must capture by reference or by pointer (checked when compiled): GCC 12
+// destroys the by-value captures of a co_await'ed temporary twice.
 
 #include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 class Component;
 class RoutineScheduler;
@@ -104,8 +105,19 @@ struct WaitForSecondsRealtime {
   void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept;
   void await_resume() const noexcept {}
 };
+// Predicates of WaitUntil and WaitWhile must be trivially destructible (capture by
+// reference or by pointer; the routine's frame keeps the values alive). GCC 12
+// destroys a temporary of a co_await expression twice when the routine is destroyed
+// while it waits, which frees a by-value capture (a Ref, a shared_ptr) twice.
+template <class F>
+concept RoutinePredicate = std::is_trivially_destructible_v<std::decay_t<F>> && std::is_invocable_r_v<bool, F&>;
+
 // Resumes in the first later frame in which the predicate holds.
 struct WaitUntil {
+  template <class F>
+  WaitUntil(F&& f) : predicate(std::forward<F>(f)) {
+    static_assert(RoutinePredicate<F>, "capture by reference or pointer: by-value captures are destroyed twice");
+  }
   std::function<bool()> predicate;
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<Routine::promise_type> h) noexcept;
@@ -113,6 +125,10 @@ struct WaitUntil {
 };
 // Resumes in the first later frame in which the predicate no longer holds.
 struct WaitWhile {
+  template <class F>
+  WaitWhile(F&& f) : predicate(std::forward<F>(f)) {
+    static_assert(RoutinePredicate<F>, "capture by reference or pointer: by-value captures are destroyed twice");
+  }
   std::function<bool()> predicate;
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<Routine::promise_type> h) noexcept;
