@@ -631,8 +631,11 @@ void NavAgent::OnDisable() {
 bool NavAgent::SetDestination(Vector3 target) {
   if (!registered_) return false;
   destination_ = target;
+  // A request made again while one is pending keeps the first request's frame, so a
+  // destination renewed every frame is still planned at the next step (for the latest
+  // target) instead of being put off for good.
+  if (!pending_) requestFrame_ = Time::FrameCount();
   pending_ = true;
-  requestFrame_ = Time::FrameCount();
   return true;
 }
 
@@ -804,7 +807,8 @@ void NavAgent::Step(NavigationSystem& sys, float dt) {
 }
 
 void NavAgent::Move(NavigationSystem& sys, float dt) {
-  if (corners_.empty() || onLink_ || stopped_ || pending_ || dt <= 0) {
+  // While a new path is pending the agent goes on along the one it has.
+  if (corners_.empty() || onLink_ || stopped_ || dt <= 0) {
     velocity_ = {};
     return;
   }

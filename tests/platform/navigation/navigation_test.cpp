@@ -120,6 +120,34 @@ TEST_F(NavigationTest, RequestIsPendingForOneFrame) {
   EXPECT_FALSE(a->IsOnNavMesh());
 }
 
+// Renews its agent's destination in every Update, as a follower chasing a moving target does.
+class Chaser : public Component {
+ public:
+  float target = 6;
+  void Update() override {
+    target += 0.01f;
+    GetComponent<NavAgent>()->SetDestination({target, 5, 0});
+  }
+};
+
+// A destination renewed in every Update is still planned (for the latest target), and
+// the agent walks on its previous path while the new one waits.
+TEST_F(NavigationTest, ADestinationRenewedEveryFrameIsPlannedAndWalked) {
+  NavMesh::AddNavMeshData({Quad(0, 0, 10, 10)});
+  NavAgent* a = MakeAgent("chaser", 1, 5, R"({"_speed": 2, "_acceleration": 1000})");
+  Chaser* chaser = Find("chaser")->AddComponent<Chaser>();
+  float lastX = a->NextPosition().x;
+  int framesMoved = 0;
+  for (int i = 0; i < 60; ++i) {
+    Step();
+    if (a->NextPosition().x > lastX) ++framesMoved;
+    lastX = a->NextPosition().x;
+  }
+  EXPECT_NEAR(a->PathEndPosition().x, chaser->target, 1e-3) << "planned for the latest target";
+  EXPECT_GE(framesMoved, 58) << "moves in every frame once its first path arrived";
+  EXPECT_NEAR(lastX, 1 + 2.0f * 59 / 60, 0.1f) << "at full speed";
+}
+
 TEST_F(NavigationTest, ArrivesWithinTheStoppingDistanceAndStandsStill) {
   NavMesh::AddNavMeshData({Quad(0, 0, 10, 10)});
   for (float stopping : {0.0f, 0.5f}) {
