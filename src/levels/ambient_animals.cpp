@@ -112,7 +112,7 @@ void DistanceKeeper::KeepDistance(Rigidbody* repellent) {
     _strategy = std::make_shared<NavMeshDistanceKeeper>(*this, repellent, _distance);
 }
 
-void DistanceKeeper::LateUpdate() {
+void DistanceKeeper::Update() {
   if (std::shared_ptr<DistanceKeeperStrategy> strategy = _strategy) strategy->Step();
 }
 

@@ -78,9 +78,7 @@ class DistanceKeeper : public Component {
   RoutineHandle& HidingAnimation() { return hidingAnimation_; }
 
   void Start() override;
-  // The step runs after the agents have moved: a path requested there is
-  // computed in the next frame's agent step before the next request replaces it.
-  void LateUpdate() override;
+  void Update() override;
 
  private:
   float _distance = 0;
