@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "characters/link_crossings.h"
+
 CharacterMovement::LinkStateFactory CharacterMovement::s_linkStateFactory;
 
 namespace {
@@ -268,14 +270,6 @@ void MovementState_DeepSleep::StartJourney() {
   MovementState::ExitState(_movement.MakeState<MovementState_Idle>());
 }
 
-void MovementState_NavMeshLink::UpdateState() {
-  auto self = shared_from_this();
-  NavAgent* agent = _agent.Get();
-  if (!agent) return;
-  if (agent->IsOnOffMeshLink()) agent->CompleteOffMeshLink();
-  ExitState(_movement.MakeState<MovementState_Walking>(agent->Destination()));
-}
-
 // ---------------------------------------------------------------------------
 void CharacterMovement::Awake() {
   if (!_agent) _agent = GetComponent<NavAgent>();
@@ -306,8 +300,13 @@ void CharacterMovement::SetNewState(std::shared_ptr<MovementState> state) {
     old->UndoSettings();
   }
   current_ = state;
+  toAnnounce_.push_back(state);
+  ++entering_;
   state->EnterState();
-  OnStateEntered.Raise(*state);
+  if (--entering_ > 0) return;  // announced by the outermost switch, in order
+  auto entered = std::move(toAnnounce_);
+  toAnnounce_.clear();
+  for (auto& s : entered) OnStateEntered.Raise(*s);
 }
 
 void CharacterMovement::MoveCharacterTo(Vector3 point) {

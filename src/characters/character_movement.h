@@ -159,19 +159,6 @@ class MovementState_DeepSleep : public MovementState {
   Ref<Animator> _animator;
 };
 
-// The state that takes over while the agent stands on a navigation link. This
-// one finishes the link at its first update and walks on to the agent's
-// destination; the link crossings install their own through
-// CharacterMovement::SetLinkStateFactory.
-class MovementState_NavMeshLink : public MovementState {
- public:
-  using MovementState::MovementState;
-  void EnterState() override {}
-  void UpdateState() override;
-  void TryAction(Vector3) override {}
-  const char* KindName() const override { return "MovementState_NavMeshLink"; }
-};
-
 // The movement driver.
 class CharacterMovement : public Component {
  public:
@@ -217,7 +204,10 @@ class CharacterMovement : public Component {
   Transform& CharacterTransform() const;
 
   // Makes `state` current: the old state's settings are undone (once), the new
-  // state is entered, then OnStateEntered is raised.
+  // state is entered, then OnStateEntered is raised. A state that hands over
+  // while it is entered (the link selection installing its crossing) is
+  // announced before the state it hands over to, so the events come in the
+  // order of the switches and the last one names the current state.
   void SetNewState(std::shared_ptr<MovementState> state);
   template <class S, class... A>
   std::shared_ptr<S> MakeState(A&&... args) {
@@ -247,13 +237,16 @@ class CharacterMovement : public Component {
   static bool HasAreaMask(const std::vector<CharacterMovement*>& movements, const std::string& areaName);
   static void AddAreaMask(const std::vector<CharacterMovement*>& movements, const std::string& areaName);
 
-  // The state made when a walking, swimming or fleeing character stands on a link.
+  // The state made when a walking, swimming or fleeing character stands on a link:
+  // the link selection of link_crossings.h, unless a factory is installed.
   using LinkStateFactory = std::function<std::shared_ptr<MovementState>(CharacterMovement&)>;
   static void SetLinkStateFactory(LinkStateFactory factory);
   std::shared_ptr<MovementState> MakeLinkState();
 
  private:
   std::shared_ptr<MovementState> current_;
+  std::vector<std::shared_ptr<MovementState>> toAnnounce_;  // entered states not yet announced, in switch order
+  int entering_ = 0;                                       // SetNewState calls under way
   static LinkStateFactory s_linkStateFactory;
 };
 

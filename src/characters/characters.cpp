@@ -25,4 +25,7 @@ void RegisterCharacterTypes(TypeRegistry& registry) {
   registry.Add<SetAnimationParameter>("SetAnimationParameter");
   registry.Add<SetAnimationState>("SetAnimationState");
   registry.Add<ChainOfLights>("ChainOfLights");
+
+  // Link crossings.
+  registry.Add<MoleHillEvent>("MoleHillEvent");
 }

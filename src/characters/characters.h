@@ -1,13 +1,18 @@
 #pragma once
 // Characters and their movement: the movement driver and states, follower
-// chains, the movement relays, the upkeep of the navigation mesh, how a
-// character looks while it moves, and the olm's patrol.
+// chains, the link crossings and the party burrow, movement events, the
+// movement relays, the upkeep of the navigation mesh, how a character looks
+// while it moves, and the olm's patrol.
 
+#include "characters/bezier.h"
 #include "characters/character_movement.h"
 #include "characters/followers.h"
+#include "characters/link_crossings.h"
+#include "characters/movement_events.h"
 #include "characters/movement_relays.h"
 #include "characters/navmesh_upkeep.h"
 #include "characters/olm_patrol.h"
+#include "characters/party_burrow.h"
 #include "characters/presentation.h"
 
 void RegisterCharacterTypes(TypeRegistry& registry);

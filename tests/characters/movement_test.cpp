@@ -180,6 +180,7 @@ TEST_F(CharacterTest, OrdersToASwitchedOffAgentAreDroppedAndItCountsAsMoving) {
 }
 
 TEST_F(CharacterTest, AWalkerOnALinkHandsOverToTheLinkState) {
+  // A link of the default area type, a jump: the link state installs the jump.
   NavMesh::AddNavMeshData({TestQuad(0, 0, 9, 10), TestQuad(11, 0, 20, 10)});
   LoadScene(R"({"objects": [{"id": "hop", "components": [{"type": "NavMeshLink",
       "fields": {"_startPoint": [8, 5, 0], "_endPoint": [12, 5, 0]}}]}]})");
@@ -188,7 +189,8 @@ TEST_F(CharacterTest, AWalkerOnALinkHandsOverToTheLinkState) {
   m->MoveCharacterTo(Vector3{19, 5, 0});
   ASSERT_GT(StepUntil([&] { return Is<MovementState_Idle>(m); }), 0);
   EXPECT_EQ(log.states,
-            (Names{"MovementState_Walking", "MovementState_NavMeshLink", "MovementState_Walking", "MovementState_Idle"}));
+            (Names{"MovementState_Walking", "MovementState_NavMeshLink", "MovementState_Jumping", "MovementState_Walking",
+                   "MovementState_Idle"}));
   EXPECT_NEAR(m->GetTransform().Position().x, 19, 0.01f);
 }
 
