@@ -1,4 +1,4 @@
-// Navigation-mesh upkeep costs.
+// Navigation-mesh upkeep and link-crossing costs.
 // - A stage swap: 500-polygon stage meshes exchanged through the NavMeshUpdater
 //   (remove and add), 20 links switched off and on again (re-registered), and the
 //   whole-mesh rebuild the next query does. Target: under 3 ms.
@@ -6,10 +6,16 @@
 //   again, with the rebuild the next query does; unmerged (target under 3 ms) and
 //   merged on a 0.05 m grid (reported).
 // One iteration is one swap or one rebuild: the Time column is the figure.
+// - A fat-fly arc's length: two anchors 10 units apart, tolerance 0.5 (within 0.5
+//   of the true length). Target: under 2 us.
+// - 100 characters in the middle of a fat-fly crossing, one frame per iteration.
+//   Target: under 1 us per crossing per frame (the us_per_crossing counter).
 //   build/bench/characters/characters_bench
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "characters/characters.h"
 
@@ -108,6 +114,64 @@ void BM_LayerRebuild(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LayerRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FatFlyArcLength(benchmark::State& state) {
+  Vector3 a{0, 0, 0}, b{10, 0, 0};
+  float h = std::max(a.y, b.y) + 0.75f;
+  Vector3 p1{a.x, h, a.z}, p2{b.x, h, b.z};
+  float reference = 0;  // a fine polyline
+  for (int i = 0; i < 100000; ++i)
+    reference += Vector3::Distance(GetPointOnBezierCurve(a, p1, p2, b, i / 100000.0f),
+                                   GetPointOnBezierCurve(a, p1, p2, b, (i + 1) / 100000.0f));
+  float length = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(a);
+    length = ApproximateBezierLength(a, p1, p2, b, 0.5f);
+    benchmark::DoNotOptimize(length);
+  }
+  if (std::fabs(length - reference) > 0.5f) state.SkipWithError("the length is off by more than the tolerance");
+  state.counters["length"] = length;
+  state.counters["reference"] = reference;
+}
+BENCHMARK(BM_FatFlyArcLength)->Unit(benchmark::kNanosecond);
+
+// The characters fly the same long link (about 990 units of arc), so none lands
+// while measured.
+void BM_CharactersMidCrossing(benchmark::State& state) {
+  constexpr int kCharacters = 100;
+  World w;
+  NavMesh::AddNavMeshData({Quad(0, 0, 9, 10), Quad(995, 0, 1005, 10)});
+  auto* link = SceneObject::Create("flight")->AddComponent<NavMeshLink>();
+  link->_startPoint = {8, 5, 0};
+  link->_endPoint = {1000, 5, 0};
+  link->_area = NavArea::FatFly;
+  link->UpdateLink();
+  std::vector<CharacterMovement*> movers;
+  for (int i = 0; i < kCharacters; ++i) {
+    SceneObject* o = SceneObject::Create("c" + std::to_string(i));
+    o->GetTransform().SetPosition({7.0f, 1.0f + 8.0f * static_cast<float>(i) / kCharacters, 0});
+    o->AddComponent<NavAgent>();
+    o->AddComponent<SpriteRenderer>();
+    auto* m = o->AddComponent<CharacterMovement>();
+    m->_sprite = o->GetComponent<SpriteRenderer>();
+    movers.push_back(m);
+  }
+  w.engine->Step(1.0f / 60.0f);
+  for (CharacterMovement* m : movers) m->MoveCharacterTo(Vector3{1000, 5, 0});
+  for (int i = 0; i < 300; ++i) w.engine->Step(1.0f / 60.0f);
+  auto flying = [&] {
+    int n = 0;
+    for (CharacterMovement* m : movers) n += dynamic_cast<MovementState_FatFlying*>(m->GetState()) != nullptr;
+    return n;
+  };
+  if (flying() != kCharacters) state.SkipWithError("not every character is mid-crossing");
+  for (auto _ : state) w.engine->Step(1.0f / 60.0f);
+  if (flying() != kCharacters) state.SkipWithError("a character landed while measured");
+  state.counters["us_per_crossing"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCharacters * 1e-6,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CharactersMidCrossing)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
