@@ -5,6 +5,7 @@
 // while it moves, and the olm's patrol.
 
 #include "characters/bezier.h"
+#include "characters/camera_request.h"
 #include "characters/character_movement.h"
 #include "characters/followers.h"
 #include "characters/link_crossings.h"

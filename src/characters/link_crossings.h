@@ -16,19 +16,10 @@
 
 #include <memory>
 
+#include "characters/camera_request.h"
 #include "characters/character_movement.h"
 #include "platform/core/core.h"
 #include "platform/navigation/navigation.h"
-
-// What a crossing asks of the game camera. The camera handler implements it and
-// registers itself under this interface with the Referencer.
-class ICameraFollowRequest {
- public:
-  virtual ~ICameraFollowRequest() = default;
-  // Follow `target` (none: the camera's current follow target), as a camera event
-  // of type FollowTransform does; refused while the camera is locked.
-  virtual void RequestFollow(Transform* target) = 0;
-};
 
 // The link-selection state.
 class MovementState_NavMeshLink : public MovementState {

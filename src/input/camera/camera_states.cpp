@@ -46,6 +46,12 @@ void CameraStateHandler::Awake() {
   }
 }
 
+void RegisterCameraStateHandler::Awake() {
+  CameraStateHandler* handler = RegisterOwn();
+  if (!handler) return;
+  if (Referencer* r = Referencer::Instance()) r->Register<ICameraFollowRequest>(handler);
+}
+
 void CameraStateHandler::OnEnable() {
   subs_.Clear();
   subs_ += InputHandler::OnCameraPointerDown.Subscribe([this] { CameraPointerDown(); });

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "characters/camera_request.h"
 #include "foundation/game_events.h"
 #include "foundation/singleton.h"
 #include "input/camera/detail/report_once.h"
@@ -38,7 +39,7 @@ class ICurrentLevel {
 // Drives the game camera: runs one camera state at a time and moves the rig to
 // that state's position every frame, in x and y only (depth belongs to zoom and
 // framing). Following, waiting and framing requests are refused while locked.
-class CameraStateHandler : public Component {
+class CameraStateHandler : public Component, public ICameraFollowRequest {
  public:
   enum class CameraEventType { FollowTransform = 0, ForceFrame = 1 };
   // A request sent by other systems (the ladder crossing asks to follow again).
@@ -93,6 +94,10 @@ class CameraStateHandler : public Component {
   // FollowTransform: follow the event's target (none keeps the current one);
   // ForceFrame: frame the target without options. Refused while locked.
   void SwitchState(const CameraEvent& cameraEvent);
+  // A FollowTransform camera event with `target` (none keeps the current one).
+  void RequestFollow(Transform* target) override {
+    SwitchState(CameraEvent{CameraEventType::FollowTransform, target});
+  }
   // Switch to the follow state, keeping its target. Refused while locked.
   void FollowTransform();
   // Switch to the waiting state. Refused while locked.
@@ -146,8 +151,12 @@ class CameraStateHandler : public Component {
   ReportOnce reported_;
 };
 
-// Registers the camera handler of its own object with the Referencer.
-class RegisterCameraStateHandler : public ReferenceRegister<CameraStateHandler> {};
+// Registers the camera handler of its own object with the Referencer, also as
+// the ICameraFollowRequest the link crossings ask.
+class RegisterCameraStateHandler : public ReferenceRegister<CameraStateHandler> {
+ public:
+  void Awake() override;
+};
 
 // Base of the camera states. Activating a state's object makes it the handler's
 // current state unless the handler is locked; the active states hear the

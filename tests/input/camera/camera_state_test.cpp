@@ -285,4 +285,19 @@ TEST_F(CameraStateTest, AFollowEventWithoutATargetFollowsTheCurrentOneAgain) {
   EXPECT_EQ(Current(), "Follow") << "an unknown event type does nothing";
 }
 
+TEST_F(CameraStateTest, TheCrossingsReachTheHandlerAsTheirFollowRequest) {
+  LoadRig();
+  StartOnFrog({1, 1, 0});
+  handler->Waiting();
+  ICameraFollowRequest* request = Referencer::Instance()->Resolve<ICameraFollowRequest>();
+  ASSERT_EQ(request, static_cast<ICameraFollowRequest*>(handler)) << "registered with the handler";
+  handler->Lock();
+  request->RequestFollow(nullptr);
+  EXPECT_EQ(Current(), "Waiting") << "refused while locked";
+  handler->Unlock();
+  request->RequestFollow(nullptr);
+  EXPECT_EQ(Current(), "Follow");
+  EXPECT_EQ(State<CameraState_FollowTransform>("Follow")->GetFollow(), frog) << "its own target kept";
+}
+
 }  // namespace
