@@ -301,12 +301,20 @@ void CharacterMovement::SetNewState(std::shared_ptr<MovementState> state) {
   }
   current_ = state;
   toAnnounce_.push_back(state);
-  ++entering_;
+  if (++entering_ > 1) {
+    // A switch made while a state is entered or announced: the outermost one
+    // announces it after those before it.
+    state->EnterState();
+    --entering_;
+    return;
+  }
   state->EnterState();
-  if (--entering_ > 0) return;  // announced by the outermost switch, in order
-  auto entered = std::move(toAnnounce_);
+  for (size_t i = 0; i < toAnnounce_.size(); ++i) {
+    std::shared_ptr<MovementState> entered = toAnnounce_[i];  // a handler may add to the list
+    OnStateEntered.Raise(*entered);
+  }
   toAnnounce_.clear();
-  for (auto& s : entered) OnStateEntered.Raise(*s);
+  --entering_;
 }
 
 void CharacterMovement::MoveCharacterTo(Vector3 point) {

@@ -204,10 +204,10 @@ class CharacterMovement : public Component {
   Transform& CharacterTransform() const;
 
   // Makes `state` current: the old state's settings are undone (once), the new
-  // state is entered, then OnStateEntered is raised. A state that hands over
-  // while it is entered (the link selection installing its crossing) is
-  // announced before the state it hands over to, so the events come in the
-  // order of the switches and the last one names the current state.
+  // state is entered, then OnStateEntered is raised. A switch made while a state
+  // is entered (the link selection installing its crossing) or announced is
+  // announced after it, so the events come in the order of the switches and the
+  // last one names the current state.
   void SetNewState(std::shared_ptr<MovementState> state);
   template <class S, class... A>
   std::shared_ptr<S> MakeState(A&&... args) {
@@ -245,7 +245,7 @@ class CharacterMovement : public Component {
 
  private:
   std::shared_ptr<MovementState> current_;
-  std::vector<std::shared_ptr<MovementState>> toAnnounce_;  // entered states not yet announced, in switch order
+  std::vector<std::shared_ptr<MovementState>> toAnnounce_;  // entered states to announce, in switch order
   int entering_ = 0;                                       // SetNewState calls under way
   static LinkStateFactory s_linkStateFactory;
 };

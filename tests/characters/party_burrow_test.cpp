@@ -74,8 +74,9 @@ TEST_F(PartyBurrowTest, TheFrogAloneAndWithTwoFollowers) {
     EXPECT_TRUE(Burrow(m) && burrow->IsWaiting()) << "nothing but ResumeTraversal ends the wait";
 
     burrow->ResumeTraversal();
-    burrow->ResumeTraversal();  // repeated: ignored
-    frames = StepUntil([&] { return Is<MovementState_Walking>(m); });
+    Step(10);
+    burrow->ResumeTraversal();  // repeated: ignored, the exit is not restarted
+    frames = 10 + StepUntil([&] { return Is<MovementState_Walking>(m); });
     EXPECT_NEAR(static_cast<float>(frames) * kFrame, phases, (2 + followers) * kFrame);
     EXPECT_EQ(m->GetTransform().LocalScale(), (Vector3{0.8f, 0.8f, 1})) << "the lead restored exactly";
     for (int i = 0; i < followers; ++i) {
