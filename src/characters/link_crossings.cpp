@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kWaterMask = 8;
-constexpr float kShrinkRate = 2.0f;  // progress per second of the 0.5 s phases
 constexpr float kTravelRate = 1.0f;  // progress per second of the 1 s phases
 
 void SetLocalPosition(const Ref<SceneObject>& o, Vector3 p) {
@@ -116,6 +115,25 @@ Vector3 MovementState_Crossing::EaseInOutQuad(Vector3 a, Vector3 b, float t) {
   return {Easing::easeInOutQuad(a.x, b.x, t), Easing::easeInOutQuad(a.y, b.y, t), Easing::easeInOutQuad(a.z, b.z, t)};
 }
 
+Routine MovementState_Crossing::GoIn(std::shared_ptr<MovementState_Crossing> self) {
+  const Vector3 start = self->_offMeshLink.startPos, scale = self->_spriteInitialScale;
+  Vector3 from = self->_movementTransform ? self->_movementTransform->GetTransform().LocalPosition() : start;
+  for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kHalfSecondRate) {
+    self->SetSpriteScale(EaseOutBack(scale, {}, p));
+    SetLocalPosition(self->_movementTransform, EaseInOutQuad(from, start, p));
+    co_await NextFrame{};
+  }
+}
+
+Routine MovementState_Crossing::ComeOut(std::shared_ptr<MovementState_Crossing> self) {
+  const Vector3 scale = self->_spriteInitialScale;
+  for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kHalfSecondRate) {
+    self->SetSpriteScale(EaseOutBack({}, scale, p));
+    co_await NextFrame{};
+  }
+  self->SetSpriteScale(scale);
+}
+
 void MovementState_Crossing::SetSpriteScale(Vector3 scale) const {
   if (SceneObject* s = _spriteTransform.Get()) s->GetTransform().SetLocalScale(scale);
 }
@@ -168,13 +186,8 @@ void MovementState_MoleHill::EnterState() {
 
 Routine MovementState_MoleHill::Cross(std::shared_ptr<MovementState_MoleHill> self) {
   const Vector3 start = self->_offMeshLink.startPos, end = self->_offMeshLink.endPos;
-  const Vector3 scale = self->_spriteInitialScale;
-  Vector3 from = self->_movementTransform ? self->_movementTransform->GetTransform().LocalPosition() : start;
-  for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kShrinkRate) {
-    self->SetSpriteScale(EaseOutBack(scale, {}, p));
-    SetLocalPosition(self->_movementTransform, EaseInOutQuad(from, start, p));
-    co_await NextFrame{};
-  }
+  Routine goIn = GoIn(self);
+  co_await goIn;
   NavAgent* agent = self->_agent.Get();
   if (!agent) co_return;
   Vector3 destination = agent->Destination();
@@ -187,19 +200,13 @@ Routine MovementState_MoleHill::Cross(std::shared_ptr<MovementState_MoleHill> se
     }
     if (!(agent = self->_agent.Get())) co_return;
     agent->SetEnabled(true);
-    agent->SetVelocity({});
-    self->FinishLink(*agent);  // a warp to the end: the disabled agent forgot its link
-  } else {
-    agent->SetVelocity({});
-    self->FinishLink(*agent);
   }
-  for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kShrinkRate) {
-    self->SetSpriteScale(EaseOutBack({}, scale, p));
-    co_await NextFrame{};
-  }
+  agent->SetVelocity({});
+  self->FinishLink(*agent);  // the frog's agent forgot the link while disabled: a warp to the end
+  Routine comeOut = ComeOut(self);
+  co_await comeOut;
   if (!(agent = self->_agent.Get())) co_return;
   if (MoleHillEvent* e = MovementEventFinder<MoleHillEvent>::FindClosest(end)) e->ExitEvent(&agent->Owner());
-  self->SetSpriteScale(scale);
   self->WalkOn(destination);
 }
 
@@ -215,7 +222,7 @@ Routine MovementState_Ladder::Cross(std::shared_ptr<MovementState_Ladder> self) 
   const Vector3 start = self->_offMeshLink.startPos, end = self->_offMeshLink.endPos;
   const Vector3 scale = self->_spriteInitialScale;
   Vector3 from = self->_movementTransform ? self->_movementTransform->GetTransform().LocalPosition() : start;
-  for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kShrinkRate) {
+  for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kHalfSecondRate) {
     SetPosition(self->_agentTransform, EaseInOutQuad(from, start, p));
     self->SetSpriteScale(EaseOutBack(scale, {}, p));
     co_await NextFrame{};
@@ -234,11 +241,8 @@ Routine MovementState_Ladder::Cross(std::shared_ptr<MovementState_Ladder> self) 
   // Writing again first, so that the object is put exactly at the end.
   agent->SetUpdatePosition(true);
   self->FinishLink(*agent);
-  for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kShrinkRate) {
-    self->SetSpriteScale(EaseOutBack({}, scale, p));
-    co_await NextFrame{};
-  }
-  self->SetSpriteScale(scale);
+  Routine comeOut = ComeOut(self);
+  co_await comeOut;
   if ((agent = self->_agent.Get())) self->WalkOn(agent->Destination());
 }
 

@@ -75,6 +75,14 @@ class MovementState_Crossing : public MovementState {
   static Vector3 EaseOutBack(Vector3 a, Vector3 b, float t);
   static Vector3 EaseInOutQuad(Vector3 a, Vector3 b, float t);
 
+  // Shared phases, awaited by the crossings' routines (0.5 s each). Going in:
+  // the sprite shrinks to nothing (easeOutBack) while the root moves from where
+  // it is to the link's start (easeInOutQuad). Coming out: the sprite grows back
+  // (easeOutBack) and is then set to its initial scale exactly.
+  static Routine GoIn(std::shared_ptr<MovementState_Crossing> self);
+  static Routine ComeOut(std::shared_ptr<MovementState_Crossing> self);
+  static constexpr float kHalfSecondRate = 2.0f;  // progress per second of a 0.5 s phase
+
   OffMeshLinkData _offMeshLink;         // captured when the crossing was made
   Ref<SceneObject> _movementTransform;  // the root
   Ref<SceneObject> _spriteTransform;    // the sprite's object

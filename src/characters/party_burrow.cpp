@@ -57,20 +57,15 @@ void MovementState_SpecialMolehill::ResumeTraversal() {
 }
 
 Routine MovementState_SpecialMolehill::Burrow(std::shared_ptr<MovementState_SpecialMolehill> self) {
-  const Vector3 start = self->_offMeshLink.startPos, end = self->_offMeshLink.endPos;
+  const Vector3 end = self->_offMeshLink.endPos;
   const Vector3 scale = self->_spriteInitialScale;
-  Vector3 from = self->_movementTransform ? self->_movementTransform->GetTransform().LocalPosition() : start;
-  for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kPhaseRate) {
-    self->SetSpriteScale(EaseOutBack(scale, {}, p));
-    if (SceneObject* root = self->_movementTransform.Get())
-      root->GetTransform().SetLocalPosition(EaseInOutQuad(from, start, p));
-    co_await NextFrame{};
-  }
+  Routine goIn = GoIn(self);
+  co_await goIn;
   // The party as it stands when the lead has gone under; these come out again.
   self->party_ = self->Party();
   const std::vector<Ref<CanBeFollowed>> party = self->party_;
   for (const Ref<CanBeFollowed>& m : party) {
-    for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kPhaseRate) {
+    for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kHalfSecondRate) {
       if (CanBeFollowed* member = m.Get()) MemberRoot(*member)->GetTransform().SetLocalScale(EaseOutBack(scale, {}, p));
       co_await NextFrame{};
     }
@@ -95,11 +90,8 @@ Routine MovementState_SpecialMolehill::Exit(std::shared_ptr<MovementState_Specia
     agent->SetEnabled(true);
     agent->Warp(end);
   }
-  for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kPhaseRate) {
-    self->SetSpriteScale(EaseOutBack({}, scale, p));
-    co_await NextFrame{};
-  }
-  self->SetSpriteScale(scale);
+  Routine comeOut = ComeOut(self);
+  co_await comeOut;
   const std::vector<Ref<CanBeFollowed>> party = self->party_;
   for (const Ref<CanBeFollowed>& m : party)
     if (CanBeFollowed* member = m.Get())
@@ -109,7 +101,7 @@ Routine MovementState_SpecialMolehill::Exit(std::shared_ptr<MovementState_Specia
       }
   for (const Ref<CanBeFollowed>& m : party) {
     // Each member keeps the scale of its last frame.
-    for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kPhaseRate) {
+    for (float p = 0; p <= 1.0f; p += Time::DeltaTime() * kHalfSecondRate) {
       if (CanBeFollowed* member = m.Get()) MemberRoot(*member)->GetTransform().SetLocalScale(EaseOutBack({}, scale, p));
       co_await NextFrame{};
     }

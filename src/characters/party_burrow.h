@@ -38,8 +38,6 @@ class MovementState_SpecialMolehill : public MovementState_Crossing {
   // True while the party is underground waiting for ResumeTraversal.
   bool IsWaiting() const { return _waiting; }
 
-  static constexpr float kPhaseRate = 2.0f;  // progress per second: 0.5 s per phase
-
  private:
   static Routine Burrow(std::shared_ptr<MovementState_SpecialMolehill> self);
   static Routine Exit(std::shared_ptr<MovementState_SpecialMolehill> self);
