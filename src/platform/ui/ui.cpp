@@ -417,6 +417,23 @@ void LocalizedText::SetEntry(std::string table, std::string entry) {
   SetEntry(std::move(entry));
 }
 
+void LocalizedText::CheckContent(ContentCheck& check) const {
+  if (_entry.empty()) return;
+  if (_table.empty()) {
+    check.Error("_table", "is not set; entry '" + _entry + "' cannot be looked up");
+    return;
+  }
+  // Without loaded tables (a test without strings) there is nothing to check against.
+  if (!Localization::IsInitialized() || Localization::AvailableLocales().empty()) return;
+  if (!Localization::HasTable(_table)) {
+    check.Error("_table", "there is no string table '" + _table + "'");
+    return;
+  }
+  for (const Locale& locale : Localization::AvailableLocales())
+    if (!Localization::TryGetString(_table, _entry, locale.code))
+      check.Error("_entry", "'" + _entry + "' is missing from table '" + _table + "' in '" + locale.code + "'");
+}
+
 void LocalizedText::Refresh() {
   if (_table.empty() || _entry.empty() || !Localization::IsInitialized()) return;
   SetText(Localization::GetString(_table, _entry));

@@ -399,7 +399,9 @@ class UiText : public Graphic {
 //   { "type": "LocalizedText", "fields": { "_table": "ui", "_entry": "menu_continue", "_fontSize": 28 } }
 // Until the localization service is initialised (and while table or entry is
 // empty) it keeps the text it has. A missing entry shows the default locale's,
-// else nothing (the service warns once per entry).
+// else nothing (the service warns once per entry). With the string tables
+// loaded, the content check reports an unknown table and an entry missing in
+// any locale.
 class LocalizedText : public UiText {
  public:
   std::string _table;  // the string table ("ui" for content/strings/ui.<locale>.json)
@@ -413,7 +415,9 @@ class LocalizedText : public UiText {
     t.Operation("SetEntry", ValueKind::String,
                 [](LocalizedText& c, const Value& v) { c.SetEntry(ValueAs<std::string>(v)); });
     t.Operation("Refresh", &LocalizedText::Refresh);
+    t.Check(&LocalizedText::CheckContent);
   }
+  void CheckContent(ContentCheck& check) const;
 
   void OnEnable() override;
   void OnDisable() override;

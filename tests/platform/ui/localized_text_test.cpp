@@ -33,11 +33,11 @@ class LocalizedTextTest : public GameTest {
     c.useSystemLanguage = false;
     ASSERT_TRUE(Localization::Initialize(c));
   }
-  LocalizedText* LoadLabel(const std::string& entry) {
+  LocalizedText* LoadLabel(const std::string& entry, int expectedErrors = 0) {
     LoadScene(R"({ "objects": [ { "id": "canvas", "components": [ { "type": "RectTransform" }, { "type": "Canvas" } ] },
       { "id": "label", "parent": "canvas", "components": [ { "type": "RectTransform" },
         { "type": "LocalizedText", "fields": { "_text": "authored", "_table": "ui", "_entry": ")" + entry + R"(" } } ] } ] })");
-    EXPECT_EQ(LoadErrors(), 0) << Logs().Text();
+    EXPECT_EQ(LoadErrors(), expectedErrors) << Logs().Text();
     return FindComponent<LocalizedText>("label");
   }
 
@@ -69,7 +69,7 @@ TEST_F(LocalizedTextTest, FollowsTheSelectedLocaleAlsoWhenChangedWhileInactive) 
 TEST_F(LocalizedTextTest, MissingEntriesFallBackToTheDefaultLocaleThenToNothing) {
   InitLocalization();
   Localization::SetSelectedLocale("de");
-  LocalizedText* label = LoadLabel("only_en");
+  LocalizedText* label = LoadLabel("only_en", 1);  // the entry missing in German is a content error
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->GetText(), "Only English");
   label->SetEntry("nowhere");
@@ -77,6 +77,28 @@ TEST_F(LocalizedTextTest, MissingEntriesFallBackToTheDefaultLocaleThenToNothing)
   EXPECT_EQ(Logs().Count(LogLevel::Warning, "nowhere"), 1) << Logs().Text();
   label->Refresh();
   EXPECT_EQ(Logs().Count(LogLevel::Warning, "nowhere"), 1) << "one warning per entry";
+}
+
+TEST_F(LocalizedTextTest, UnknownTablesAndMissingEntriesAreContentErrors) {
+  InitLocalization();
+  LoadScene(R"({ "objects": [ { "id": "canvas", "components": [ { "type": "RectTransform" }, { "type": "Canvas" } ] },
+    { "id": "fine", "parent": "canvas", "components": [ { "type": "RectTransform" },
+      { "type": "LocalizedText", "fields": { "_table": "ui", "_entry": "continue" } } ] },
+    { "id": "plain", "parent": "canvas", "components": [ { "type": "RectTransform" },
+      { "type": "LocalizedText", "fields": { "_text": "not localized" } } ] },
+    { "id": "partly", "parent": "canvas", "components": [ { "type": "RectTransform" },
+      { "type": "LocalizedText", "fields": { "_table": "ui", "_entry": "only_en" } } ] },
+    { "id": "noTable", "parent": "canvas", "components": [ { "type": "RectTransform" },
+      { "type": "LocalizedText", "fields": { "_entry": "continue" } } ] },
+    { "id": "unknownTable", "parent": "canvas", "components": [ { "type": "RectTransform" },
+      { "type": "LocalizedText", "fields": { "_table": "menu", "_entry": "continue" } } ] } ] })");
+  EXPECT_EQ(LoadErrors(), 3) << Logs().Text();
+  for (const char* message :
+       {"test-scene.json: object 'partly': LocalizedText: field '_entry': 'only_en' is missing from table 'ui' in 'de'",
+        "test-scene.json: object 'noTable': LocalizedText: field '_table': is not set; entry 'continue' cannot be looked up",
+        "test-scene.json: object 'unknownTable': LocalizedText: field '_table': there is no string table 'menu'"})
+    EXPECT_EQ(Logs().Count(LogLevel::Error, message), 1) << message << "\n" << Logs().Text();
+  EXPECT_EQ(FindComponent<LocalizedText>("fine")->GetText(), "Continue");
 }
 
 }  // namespace
