@@ -42,7 +42,12 @@ struct Scene {
     auto* notes = content->LoadAsset<SpriteSheet>("sprites/notes.json");
     const char* layers[] = {"Default", "Objects", "Sprites"};
     for (int i = 0; i < sprites; ++i) {
+      // GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+      // prepended to a std::string (its bug 105651); the concatenation is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
       SceneObject* o = SceneObject::Create("s" + std::to_string(i));
+#pragma GCC diagnostic pop
       // A deterministic scatter over the view, some rotated, some flipped.
       float x = float((i * 7919) % 1700) / 100.0f - 8.5f, y = float((i * 104729) % 950) / 100.0f - 4.75f;
       o->GetTransform().SetPosition({x, y, float(i % 5) * 0.1f});

@@ -13,11 +13,16 @@ const char* KeyName(SDL_Scancode s) {
   static const std::unordered_map<int, std::string> names = [] {
     std::unordered_map<int, std::string> m;
     for (int i = 0; i < 26; ++i) m[SDL_SCANCODE_A + i] = std::string(1, static_cast<char>('a' + i));
+    // GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+    // assigned to or prepended to a std::string (its bug 105651); these lines are sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     m[SDL_SCANCODE_0] = "0";
     for (int i = 0; i < 9; ++i) m[SDL_SCANCODE_1 + i] = std::string(1, static_cast<char>('1' + i));
     for (int i = 0; i < 12; ++i) m[SDL_SCANCODE_F1 + i] = "f" + std::to_string(i + 1);
     m[SDL_SCANCODE_KP_0] = "numpad0";
     for (int i = 0; i < 9; ++i) m[SDL_SCANCODE_KP_1 + i] = "numpad" + std::to_string(i + 1);
+#pragma GCC diagnostic pop
     const std::pair<SDL_Scancode, const char*> rest[] = {
         {SDL_SCANCODE_SPACE, "space"},          {SDL_SCANCODE_RETURN, "enter"},
         {SDL_SCANCODE_ESCAPE, "escape"},        {SDL_SCANCODE_TAB, "tab"},

@@ -6,6 +6,10 @@ TEST(EventTest, SnapshotSemanticsAndRaiiSubscriptions) {
   std::vector<std::string> calls;
   Subscription late;
   Subscription b;
+  // GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+  // prepended to a std::string (its bug 105651); the concatenation is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   Subscription a = ev.Subscribe([&](int v) {
     calls.push_back("a" + std::to_string(v));
     // Added during the raise: not called by it.
@@ -14,6 +18,7 @@ TEST(EventTest, SnapshotSemanticsAndRaiiSubscriptions) {
     b.Reset();
   });
   b = ev.Subscribe([&](int v) { calls.push_back("b" + std::to_string(v)); });
+#pragma GCC diagnostic pop
   ev.Raise(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1"}));
   calls.clear();

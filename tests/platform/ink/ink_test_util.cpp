@@ -69,7 +69,12 @@ std::string InkjsUnavailableReason() {
 
 bool CompileInk(const std::vector<std::pair<std::string, std::string>>& files, std::string* errors) {
   std::string cmd = "node " + ShellQuote(OracleDir() + "/compile.js");
+  // GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+  // prepended to a std::string (its bug 105651); the concatenation is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   for (auto& f : files) cmd += " " + ShellQuote(f.first) + " " + ShellQuote(f.second);
+#pragma GCC diagnostic pop
   cmd += " 2>&1";
   std::string out;
   int status = Run(cmd, &out);
