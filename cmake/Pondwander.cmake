@@ -5,6 +5,20 @@ add_library(pw_warnings INTERFACE)
 target_compile_options(pw_warnings INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Werror>)
 
+# -DPW_SANITIZE=ON: every target of the tree is built with AddressSanitizer and UBSan
+# (use a tree of its own, e.g. build-asan, with CMAKE_BUILD_TYPE=Debug). Each of our
+# executables links pw_sanitizer_defaults, which makes it check for leaks and stop at
+# the first report of either sanitizer however it is started (ctest, by hand, or by a
+# test); the *SAN_OPTIONS variables still override that.
+add_library(pw_sanitizer_defaults INTERFACE)
+if(PW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  target_sources(pw_sanitizer_defaults INTERFACE "${PROJECT_SOURCE_DIR}/tools/sanitizers/sanitizer_defaults.cpp")
+  target_compile_definitions(pw_sanitizer_defaults INTERFACE
+    PW_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp")
+endif()
+
 # pw_add_subdirectories(dir): add every direct child of dir that has a CMakeLists.txt,
 # in name order (deterministic), skipping dir/platform when dir is src (added first).
 function(pw_add_subdirectories dir)
@@ -42,7 +56,7 @@ function(pw_add_test name)
     set(A_TIMEOUT 120)
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} pw_test_support GTest::gtest GTest::gmock pw_warnings)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} pw_test_support GTest::gtest GTest::gmock pw_warnings pw_sanitizer_defaults)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60
@@ -56,5 +70,5 @@ function(pw_add_bench name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark pw_warnings)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark pw_warnings pw_sanitizer_defaults)
 endfunction()

@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -16,19 +18,13 @@ namespace {
 class LocalizationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("pw_loc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    folder_ = temp_.Path();
     Write("locales.json", R"({ "default": "en", "locales": [ { "code": "en", "name": "English" },
                                                            { "code": "de", "name": "Deutsch" } ] })");
     Write("ui.en.json", R"({ "hello": "Hello", "only_en": "Only English" })");
     Write("ui.de.json", R"({ "hello": "Hallo" })");
   }
-  void TearDown() override {
-    Localization::Shutdown();
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { Localization::Shutdown(); }
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ / name) << text; }
   bool Init(std::string systemLanguage = "", bool useSystem = false) {
     LocalizationConfig c;
@@ -37,6 +33,8 @@ class LocalizationTest : public ::testing::Test {
     c.useSystemLanguage = useSystem;
     return Localization::Initialize(c);
   }
+  // Unique per run, so suites running side by side never share the folder.
+  TempFolder temp_;
   fs::path folder_;
   LogCapture log_;
 };
