@@ -89,7 +89,12 @@ TEST_F(NavMeshUpkeepTest, TheStageMeshIsTheOneBeforeTheFirstLaterSectionNeitherS
     LoadStages(4, 4);
     EXPECT_EQ(Current(), "upkeep_initial");
     for (int i : c.solved) S(i)->solved = true;
+    // GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+    // prepended to a std::string (its bug 105651); the concatenation is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     for (int i : c.shown) Find("s" + std::to_string(i))->SetActive(true);
+#pragma GCC diagnostic pop
     S(c.solving)->Solve();
     Step(2);
     EXPECT_EQ(Current(), std::string("upkeep_") + c.mesh);
