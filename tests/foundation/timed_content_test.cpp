@@ -16,7 +16,12 @@ class TimedContent : public GameTest {
   void LoadBundle(bool relative, std::vector<float> delays = {1, 0, 2}) {
     std::string objects, refs;
     for (size_t i = 0; i < delays.size(); ++i) {
+      // GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+      // prepended to a std::string (its bug 105651); the concatenation is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
       std::string id = "d" + std::to_string(i);
+#pragma GCC diagnostic pop
       objects += R"({"id": ")" + id + R"(", "name": ")" + id + R"(", "components": [{"type": "Probe"},
         {"type": "ContentDispatcher", "fields": {"_content": {"_Delay": )" + std::to_string(delays[i]) +
                  R"(, "_Event": [{"target": "@)" + id + R"(/Probe", "method": "Ping"}]}}}]},)";
@@ -26,10 +31,15 @@ class TimedContent : public GameTest {
       "fields": {"_relativeTime": )" + (relative ? "true" : "false") + R"(, "_contents": [)" + refs + "]}}]}]}");
     ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
     fired_.assign(delays.size(), -1);
+    // GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+    // prepended to a std::string (its bug 105651); the concatenation is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     for (size_t i = 0; i < delays.size(); ++i)
       subs_ += FindComponent<ContentDispatcher>("d" + std::to_string(i))->_content._Event.AddListener([this, i] {
         fired_[i] = Time::GameTime() - start_;
       });
+#pragma GCC diagnostic pop
     Step();
     Journal().clear();
   }
@@ -65,7 +75,12 @@ TEST_F(TimedContent, DelaysOneZeroTwoInOrderAndAllAtOnce) {
     if (row.relative) EXPECT_NEAR(fired_[1] - fired_[0], kF, 1e-4);
     else EXPECT_NEAR(fired_[1], kF, 1e-4);
     EXPECT_FALSE(BundleActive());
+    // GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+    // prepended to a std::string (its bug 105651); the concatenation is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(Find("d" + std::to_string(i))->ActiveSelf());
+#pragma GCC diagnostic pop
     EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "d2:Ping"), 1);  // the authored call
     subs_.Clear();
     for (auto* s : GetEngine().LoadedScenes())

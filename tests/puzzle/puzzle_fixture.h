@@ -35,9 +35,14 @@ class PuzzleTest : public GameTest {
     GameTest::TearDown();
   }
 
+  // GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+  // prepended to a std::string (its bug 105651); the concatenation is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   static std::string V(float x, float y, float z = 0) {
     return "[" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + "]";
   }
+#pragma GCC diagnostic pop
   // A note `id` under `parent` with start and solved cells; its tile is `id`_mesh.
   static std::string NoteJson(const std::string& id, const std::string& parent, Vector3 start, Vector3 solved,
                               const std::string& extraFields = "") {
