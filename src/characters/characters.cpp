@@ -2,6 +2,18 @@
 
 void RegisterCharacterTypes(TypeRegistry& registry) {
   registry.Add<CharacterMovement>("CharacterMovement");
+
+  // Intents and command facades.
+  registry.Add<IntentSource>("IntentSource");
+  registry.Add<MovementAction>("MovementAction");
+  registry.Add<CharacterEventHandler>("CharacterEventHandler");
+  registry.Add<PlayerEventHandler>("PlayerEventHandler");
+  registry.Add<DevazuriruzoduEventHandler>("DevazuriruzoduEventHandler");
+  registry.Add<RegisterPlayerEventHandler>("RegisterPlayerEventHandler");
+  registry.Add<MoveHere>("MoveHere");
+  registry.Add<CharacterEventHandlerListener>("CharacterEventHandlerListener");
+  registry.Add<NavMeshDynamicObstacle>("NavMeshDynamicObstacle");
+
   registry.Add<CanBeFollowed>("CanBeFollowed");
   registry.Add<Follower>("Follower");
   registry.Add<StaticFollower>("StaticFollower");

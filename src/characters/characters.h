@@ -1,13 +1,16 @@
 #pragma once
-// Characters and their movement: the movement driver and states, follower
-// chains, the link crossings and the party burrow, movement events, the
-// movement relays, the upkeep of the navigation mesh, how a character looks
-// while it moves, and the olm's patrol.
+// Characters and their movement: the movement driver and states, the intents
+// and command facades, follower chains, the link crossings and the party
+// burrow, movement events, the movement relays, the upkeep of the navigation
+// mesh, how a character looks while it moves, and the olm's patrol.
 
 #include "characters/bezier.h"
 #include "characters/camera_request.h"
 #include "characters/character_movement.h"
+#include "characters/command_facade.h"
+#include "characters/facade_hooks.h"
 #include "characters/followers.h"
+#include "characters/intents.h"
 #include "characters/link_crossings.h"
 #include "characters/movement_events.h"
 #include "characters/movement_relays.h"
