@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 
@@ -167,15 +168,18 @@ class ActivePlayer : public Component {
   // The last holder created (empty once it is destroyed).
   static inline Ref<ActivePlayer> Instance;
 
-  // The current player facade, or null.
+  // The current player facade, or null; P may be a base of PlayerEventHandler
+  // (Component) for readers that need no more of it.
   template <class P = PlayerEventHandler>
   P* Current() const {
     return dynamic_cast<P*>(current_.Get());
   }
   // Makes `player` current and raises OnChanged, unless it already is (two absent or
-  // destroyed players count as the same).
-  template <class P>
+  // destroyed players count as the same). A template only because this folder does
+  // not see the facade: the player is a PlayerEventHandler.
+  template <class P = PlayerEventHandler>
   void Set(P* player) {
+    static_assert(std::is_same_v<P, PlayerEventHandler>, "the current player is a PlayerEventHandler");
     Object* o = player;
     if (o == current_.Get()) return;
     current_ = o;
