@@ -27,7 +27,7 @@ const ModuleOption kModuleOptions[] = {
 void Usage() {
   std::cout << "usage: pondwander [--headless] [--frames N] [--fixed-dt S] [--input FILE] [--data-dir DIR]\n"
                "                  [--log FILE] [--screenshot FRAME:FILE.png] [--content DIR] [--seed N]\n"
-               "                  [--check-content] [--trace]\n";
+               "                  [--check-content] [--trace] [--start-scene N]\n";
   for (const ModuleOption& m : kModuleOptions)
     std::cout << "  --" << m.name << (m.takesValue ? " VALUE" : "") << ": " << m.help << "\n";
 }
@@ -70,6 +70,15 @@ bool Parse(int argc, char** argv, AppOptions& o) {
       if (!value(o.screenshot)) return false;
     } else if (a == "--content") {
       if (!value(o.contentRoot)) return false;
+    } else if (a == "--start-scene") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      long index = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || index < 0 || index > 1000000) {
+        std::cerr << "pondwander: --start-scene needs a build index (a whole number from 0)\n";
+        return false;
+      }
+      o.startScene = static_cast<int>(index);
     } else if (a == "--seed") {
       if (!value(v)) return false;
       o.seed = std::strtoull(v.c_str(), nullptr, 10);
@@ -152,7 +161,12 @@ int main(int argc, char** argv) {
       Log::Error("pondwander: no scenes to play");
       return 1;
     }
-    content.LoadSceneNow(0);
+    if (options.startScene >= content.SceneCount()) {
+      Log::Error("pondwander: --start-scene " + std::to_string(options.startScene) + " is not a build index (" +
+                 std::to_string(content.SceneCount()) + " scenes)");
+      return 2;
+    }
+    content.LoadSceneNow(options.startScene);
 
     auto frameStart = std::chrono::steady_clock::now();
     int64_t frame = 0;
