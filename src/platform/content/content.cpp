@@ -648,6 +648,11 @@ void Content::OnPollEvents() {
 
 int Content::CheckAll() {
   int errors = 0;
+  // A data asset that a scene refers to is read with that scene, under its own
+  // load context, so the scene's count misses the asset's errors; by the time the
+  // walk below meets its file it is loaded and reports nothing. No game code runs
+  // here, so every error logged during the check is a content error.
+  const int loggedBefore = Log::ErrorCount();
   // Scenes of the build list, without running any component code.
   for (size_t i = 0; i < buildList_.size(); ++i) {
     int e = 0;
@@ -696,5 +701,5 @@ int Content::CheckAll() {
       engine_.UnloadScene(scratch);
     }
   }
-  return errors;
+  return std::max(errors, Log::ErrorCount() - loggedBefore);
 }

@@ -265,6 +265,21 @@ struct FieldTraits<TextAsset> {
   static const char* Kind() { return "text"; }
 };
 
+// A scene of the build list ("scene:scenes/level01.json" in content): its path
+// and its build index, the place of that path in build.json. A path the build
+// list lacks is a content error, so a read reference always names a loadable scene.
+struct SceneReference {
+  std::string path;     // relative to the content root; empty when unset
+  int buildIndex = -1;  // index in build.json; -1 when unset
+  bool IsSet() const { return buildIndex >= 0; }
+  bool operator==(const SceneReference&) const = default;
+};
+template <>
+struct FieldTraits<SceneReference> {
+  static bool Read(const ContentValue& v, SceneReference& out, LoadContext& ctx);
+  static const char* Kind() { return "scene"; }
+};
+
 // ---------------------------------------------------------------------------
 // Type descriptions.
 struct FieldInfo {

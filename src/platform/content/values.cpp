@@ -1,4 +1,5 @@
 // Reading authored values: the JSON view, field readers, type registry and configured calls.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -313,6 +314,27 @@ bool FieldTraits<TemplateRef>::Read(const ContentValue& v, TemplateRef& out, Loa
     return false;
   }
   out.path = path;
+  return true;
+}
+
+bool FieldTraits<SceneReference>::Read(const ContentValue& v, SceneReference& out, LoadContext& ctx) {
+  if (v.IsNull()) {
+    out = {};
+    return true;
+  }
+  if (!v.IsString() || v.AsString().rfind("scene:", 0) != 0) {
+    ctx.Error("expected a scene reference \"scene:path\", got " + v.Dump());
+    return false;
+  }
+  std::string path = v.AsString().substr(6);
+  const std::vector<std::string>& scenes = ctx.GetContent().BuildList();
+  auto it = std::find(scenes.begin(), scenes.end(), path);
+  if (it == scenes.end()) {
+    ctx.Error("scene \"" + path + "\" is not in build.json");
+    return false;
+  }
+  out.path = path;
+  out.buildIndex = static_cast<int>(it - scenes.begin());
   return true;
 }
 

@@ -1,6 +1,9 @@
+#include <fstream>
+
 #include "../core/probe.h"
 #include "platform/content/content.h"
 #include "support/game_test.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -243,12 +246,25 @@ class CheckedSettings : public DataAsset {
   }
 };
 
+// A component naming a scene of the build list and a checked asset.
+class SceneHolder : public Component {
+ public:
+  SceneReference _scene;
+  Ref<CheckedSettings> _settings;
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_scene", &SceneHolder::_scene);
+    t.Field("_settings", &SceneHolder::_settings);
+  }
+};
+
 class ContentCheckTest : public ContentTest {
  protected:
   void SetUp() override {
     Registry().Add<Paired>("Paired");
     Registry().Add<StrictPaired>("StrictPaired");
     Registry().Add<CheckedSettings>("CheckedSettings");
+    Registry().Add<SceneHolder>("SceneHolder");
     ContentTest::SetUp();
   }
 };
@@ -302,6 +318,66 @@ TEST_F(ContentCheckTest, TemplatesAndDataAssetsAreCheckedToo) {
   ASSERT_NE(a, nullptr);  // a checked asset still loads: the check only reports
   EXPECT_EQ(Logs().Count(LogLevel::Error, "assets/checked_settings.json: CheckedSettings: field '_b': has 1 entries, _a 2"),
             1)
+      << Logs().Text();
+}
+
+TEST_F(ContentCheckTest, SceneReferencesTakeTheirBuildIndexFromTheBuildList) {
+  GetContent().SetBuildList({"scenes/menu.json", "scenes/level01.json"});
+  struct Case {
+    const char* name;
+    const char* value;
+    int buildIndex;
+    const char* error;  // "" for none
+  };
+  const Case cases[] = {
+      {"a scene of the list", R"("scene:scenes/level01.json")", 1, ""},
+      {"none", "null", -1, ""},
+      {"a scene the list lacks", R"("scene:scenes/level09.json")", -1,
+       "scene.json: object 'x': SceneHolder: field '_scene': scene \"scenes/level09.json\" is not in build.json"},
+      {"a plain path", R"("scenes/level01.json")", -1, "expected a scene reference \"scene:path\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Logs().Clear();
+    int errors = 0;
+    Scene* s = GetContent().LoadSceneText(
+        std::string(R"({"objects": [{"id": "x", "components": [{"type": "SceneHolder", "fields": {"_scene": )") +
+            c.value + "}}]}]}",
+        "scene.json", -1, &errors);
+    ASSERT_NE(s, nullptr);
+    auto* holder = s->RootObjects()[0]->GetComponent<SceneHolder>();
+    EXPECT_EQ(holder->_scene.buildIndex, c.buildIndex);
+    EXPECT_EQ(holder->_scene.IsSet(), c.buildIndex >= 0);
+    EXPECT_EQ(errors, *c.error ? 1 : 0) << Logs().Text();
+    if (*c.error) {
+      EXPECT_EQ(Logs().Count(LogLevel::Error, c.error), 1) << Logs().Text();
+    }
+    GetEngine().UnloadScene(*s);
+  }
+}
+
+// --check-content on a game whose scene refers to a faulty asset: the asset's
+// errors are read with the scene, under the asset's own name, and still count.
+class CheckAllTest : public ContentCheckTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(root_ / "scenes");
+    std::filesystem::create_directories(root_ / "assets");
+    std::ofstream(root_ / "build.json") << R"({"scenes": ["scenes/s.json"]})";
+    std::ofstream(root_ / "scenes/s.json")
+        << R"({"objects": [{"id": "x", "components": [{"type": "SceneHolder", "fields": {
+             "_scene": "scene:scenes/s.json", "_settings": "asset:assets/bad.json"}}]}]})";
+    std::ofstream(root_ / "assets/bad.json") << R"({"type": "CheckedSettings", "fields": {"_a": [1], "_b": []}})";
+    contentRoot_ = root_.Path();
+    ContentCheckTest::SetUp();
+  }
+  TempFolder root_;
+};
+
+TEST_F(CheckAllTest, ErrorsOfAnAssetReadWithASceneCount) {
+  ASSERT_TRUE(GetContent().LoadBuildList());
+  EXPECT_EQ(GetContent().CheckAll(), 1) << Logs().Text();
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "assets/bad.json: CheckedSettings: field '_b': has 0 entries, _a 1"), 1)
       << Logs().Text();
 }
 
