@@ -1,6 +1,8 @@
 // The gapless two-source music looper. All timing is audio time (the mixer's
 // sample clock), polled once per frame; scheduling hands exact times to the mixer.
 
+#include <algorithm>
+
 #include "Audio/audio_toolkit.h"
 
 double DualAudioSourceLooper::AudioTime() {
@@ -95,20 +97,32 @@ bool DualAudioSourceLooper::CrossfadeStep(double t0, double duration) {
 // The crossfade is written out inside each routine (not a child routine), so
 // stopping the routine also stops the gains from moving.
 Routine DualAudioSourceLooper::Loop() {
-  double startNextAt = _nextStartTime - _crossfadeTime;
+  // Copies overlap by the crossfade time, but by at most half the clip: a cycle is
+  // the clip length minus the overlap, and with a clip shorter than the crossfade
+  // the seams would run ever further into the past within one frame, for good.
+  auto overlap = [this](const AudioClip* clip) {
+    return std::min<double>(_crossfadeTime, clip ? 0.5 * clip->Length() : 0.0);
+  };
+  double duration = overlap(CurrentSource() ? CurrentSource()->Clip() : nullptr);
+  double startNextAt = _nextStartTime - duration;
   for (;;) {
     while (AudioTime() < startNextAt) co_await NextFrame{};
     if (!Ready()) co_return;
     NextSource()->PlayScheduled(startNextAt);  // just reached: starts at once
-    const double t0 = startNextAt, duration = _crossfadeTime;
+    const double t0 = startNextAt;
     while (AudioTime() < t0) co_await NextFrame{};
     while (!CrossfadeStep(t0, duration)) co_await NextFrame{};
     if (!Ready()) co_return;
     CurrentSource()->SetScheduledEndTime(_nextStartTime);
     SwapSources();
     AudioClip* clip = CurrentSource()->Clip();
-    _nextStartTime = startNextAt + (clip ? clip->Length() : 0.0);
-    startNextAt = _nextStartTime - _crossfadeTime;
+    if (!clip || clip->Length() <= 0) {
+      Log::Warning("DualAudioSourceLooper on '" + Owner().Name() + "': the clip has no length; it is not looped");
+      co_return;
+    }
+    _nextStartTime = startNextAt + clip->Length();
+    duration = overlap(clip);
+    startNextAt = _nextStartTime - duration;
   }
 }
 

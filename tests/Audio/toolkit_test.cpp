@@ -213,6 +213,23 @@ TEST_F(LooperTest, CopiesOverlapByTheCrossfadeAndJoinSeamlessly) {
   }
 }
 
+// A clip shorter than the crossfade: copies overlap by half the clip, so each
+// cycle still moves the seam forward (overlapping by the whole crossfade, the
+// seams ran into the past and the loop never left its first frame).
+TEST_F(LooperTest, AClipShorterThanTheCrossfadeOverlapsByHalfOfItself) {
+  AudioClip* clip = Constant("short", 0.4, 1.0f);
+  looper_->PlayLoop(clip);
+  StepUntil(0.2 + kFrameSeconds);
+  EXPECT_TRUE(b_->IsPlaying()) << "the second copy starts halfway through the first";
+  StepUntil(2.0);
+  EXPECT_NEAR(looper_->_nextStartTime, 2.2, 0.2 + 1e-9) << "a cycle of 0.2 s";
+  EXPECT_GT(looper_->_nextStartTime, Now());
+  AudioClip* empty = Constant("empty", 0, 1.0f);
+  looper_->PlayLoop(empty);
+  Step(3);
+  EXPECT_EQ(Logs().Count(LogLevel::Warning, "the clip has no length; it is not looped"), 1) << Logs().Text();
+}
+
 TEST_F(LooperTest, TransitionCrossfadesToTheNewClip) {
   // Idle: the new clip starts at once, without a crossfade.
   AudioClip* first = Constant("first", 10.0, 0.5f);
