@@ -147,18 +147,6 @@ void ListenToInput::RaiseEvent() {
 // ---------------------------------------------------------------------------
 // ReloadLevelOnKey
 
-namespace {
-std::shared_ptr<AsyncLoad>& PendingReload() {
-  static std::shared_ptr<AsyncLoad> load;
-  return load;
-}
-}  // namespace
-
-bool ReloadLevelOnKey::ReloadInProgress() {
-  auto& p = PendingReload();
-  return p && !p->IsDone();
-}
-
 void ReloadLevelOnKey::OnEnable() {
   _key.Enable();
   auto reload = [this](const InputActionContext& c) { Reload(c); };
@@ -174,9 +162,9 @@ void ReloadLevelOnKey::OnDisable() {
 }
 
 void ReloadLevelOnKey::Reload(const InputActionContext&) {
-  Content* content = Content::Current();
-  if (!content || ReloadInProgress()) return;
-  PendingReload() = content->LoadSceneAsync(content->ActiveBuildIndex());
+  // Without the service the Referencer logs the missing registration; nothing loads.
+  if (Referencer* r = Referencer::Instance())
+    if (ISceneReloader* flow = r->Resolve<ISceneReloader>()) flow->ReloadCurrentScene();
 }
 
 // ---------------------------------------------------------------------------
@@ -223,6 +211,7 @@ void RegisterInputTypes(TypeRegistry& r) {
   r.Add<InputContinueDialogue>("InputContinueDialogue");
   r.Add<ListenToInput>("ListenToInput");
   r.Add<ReloadLevelOnKey>("ReloadLevelOnKey");
+  r.Add<RegisterPlayerInput>("RegisterPlayerInput");
   r.Add<PlayerInputErrorWorkaround>("PlayerInputErrorWorkaround");
   r.Add<TouchBootstrapper>("TouchBootstrapper");
 }

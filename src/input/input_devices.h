@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/game_events.h"
+#include "foundation/singleton.h"
 #include "platform/content/content.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
@@ -147,7 +148,18 @@ class ListenToInput : public Component {
   SubscriptionSet subs_;
 };
 
-// Reloads the current level on its own stand-alone key action.
+// The scene-flow service as the reload key sees it. The service implements it
+// and registers it with the Referencer as ISceneReloader.
+class ISceneReloader {
+ public:
+  virtual ~ISceneReloader() = default;
+  // A load request for the active scene's build index (ignored by the service
+  // while a load is in progress).
+  virtual void ReloadCurrentScene() = 0;
+};
+
+// Reloads the current level on its own stand-alone key action, through the
+// scene-flow service (every phase of the key asks; the service loads once).
 class ReloadLevelOnKey : public Component {
  public:
   InputAction _key{"Reload", InputActionType::Button};
@@ -155,8 +167,6 @@ class ReloadLevelOnKey : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void Reload(const InputActionContext& context);
-  // True while a reload started here is loading (further requests are ignored).
-  static bool ReloadInProgress();
 
   template <class B>
   static void Describe(B& t) {
@@ -166,6 +176,9 @@ class ReloadLevelOnKey : public Component {
  private:
   SubscriptionSet subs_;
 };
+
+// Registers the player input binding of its own object with the Referencer.
+class RegisterPlayerInput : public ReferenceRegister<PlayerInput> {};
 
 // Clears the player binding's action asset while its object is inactive. The
 // binding takes the asset back when it is enabled again, before the components

@@ -1,11 +1,16 @@
 #pragma once
-// Scene flow, menus, diary and settings UI: the interface motion helpers, and the
-// graphics, volume and language settings with the diary's settings page.
+// Scene flow, menus, diary and settings UI: the level catalogue, scene loading
+// with the level music, the start menu and the level-flow helpers, the interface
+// motion helpers, and the graphics, volume and language settings with the
+// diary's settings page.
 
 #include "sceneflow/audio_settings.h"
 #include "sceneflow/diary_settings.h"
 #include "sceneflow/graphics_settings.h"
 #include "sceneflow/language_settings.h"
+#include "sceneflow/level_catalogue.h"
+#include "sceneflow/scene_handler.h"
+#include "sceneflow/start_menu.h"
 #include "sceneflow/ui_motion.h"
 
 class TypeRegistry;

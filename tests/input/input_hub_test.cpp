@@ -487,8 +487,15 @@ TEST_F(InputHubTest, RouterContinueRelayAndOneShotListener) {
   EXPECT_EQ(Logs().Count(LogLevel::Error, "has no action \"NoSuchAction\""), 1);
 }
 
-TEST_F(InputHubTest, ReloadKeyRequestsThreeTimesButLoadsOnce) {
-  GetContent().LoadBuildList();
+// The scene-flow service as the reload key sees it: counts the requests.
+class ReloaderStandIn : public Component, public ISceneReloader {
+ public:
+  int requests = 0;
+  void ReloadCurrentScene() override { ++requests; }
+};
+
+TEST_F(InputHubTest, ReloadKeyAsksTheSceneFlowServiceInEveryPhase) {
+  Registry().Add<ReloaderStandIn>("ReloaderStandIn");
   LoadHub(1);
   LoadScene(R"({"objects": [{"id": "reloader", "name": "Reloader", "components": [
     {"type": "ReloadLevelOnKey", "fields": {"_key": {"type": "Button", "bindings": ["Keyboard/f5"]}}}]}]})");
@@ -496,17 +503,22 @@ TEST_F(InputHubTest, ReloadKeyRequestsThreeTimesButLoadsOnce) {
   auto* reload = FindComponent<ReloadLevelOnKey>("Reloader");
   ASSERT_EQ(reload->_key.Bindings().size(), 1u);
   EXPECT_EQ(reload->_key.Name(), "Reload");
-  GetEngine().SetActiveScene(Find("Input")->GetScene());  // the level is still the active scene
-  int loads = 0;
-  auto s = GetContent().OnSceneLoaded.Subscribe([&](Scene&) { ++loads; });
+
+  // Without the service the missing registration is logged and nothing happens.
   Device().Key("f5", true);
   Step();
-  EXPECT_TRUE(ReloadLevelOnKey::ReloadInProgress());
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "[Referencer] Missing interface registration for ISceneReloader"), 2);
   Device().Key("f5", false);
-  Step(5);
-  EXPECT_FALSE(ReloadLevelOnKey::ReloadInProgress());
-  EXPECT_EQ(loads, 1);
-  EXPECT_EQ(GetContent().ActiveScenePath(), "scenes/level01.json");
+  Step();
+
+  auto* flow = reload->Owner().AddComponent<ReloaderStandIn>();
+  Referencer::Instance()->Register<ISceneReloader>(flow);
+  Device().Key("f5", true);
+  Step();
+  Device().Key("f5", false);
+  Step();
+  // Started, performed and canceled each ask; the service loads once (its own rule).
+  EXPECT_EQ(flow->requests, 3);
 }
 
 // The binding holds no actions while its object is inactive, and input works after

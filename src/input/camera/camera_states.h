@@ -14,7 +14,7 @@
 #include "characters/camera_request.h"
 #include "foundation/game_events.h"
 #include "foundation/singleton.h"
-#include "input/camera/detail/report_once.h"
+#include "foundation/report_once.h"
 #include "input/input_hub.h"
 #include "platform/content/content.h"
 #include "platform/core/core.h"
