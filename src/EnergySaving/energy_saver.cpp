@@ -38,7 +38,8 @@ void EnergySaver::Awake() {
     return;
   }
   _instance = this;
-  Object::DontDestroyOnLoad(&Owner());
+  // Under the scene flow's persistent rig the whole rig is kept, so the root is asked.
+  Object::DontDestroyOnLoad(&Owner().GetTransform().Root()->Owner());
 
   _profiles.clear();
   for (size_t i = 0; i < _profileDefinitions.size(); ++i) {

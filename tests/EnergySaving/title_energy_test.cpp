@@ -36,14 +36,17 @@ TEST(TitleEnergy, AnIdleTitleThrottlesAndTheNextInputRestoresActivePlay) {
   const std::regex pattern(R"(EnergySaver: frame (\d+) \(([0-9.]+) s\), ([0-9.]+) s idle: profile '([^']+)')");
   std::vector<ProfileLine> lines;
   std::string all;
+  int otherWarnings = 0;
   for (std::string line; std::getline(log, line);) {
     all += line + "\n";
+    // A first start finds neither a save file nor a settings file yet.
+    if (line.rfind("W: ", 0) == 0 && line.find("File does not exist!") == std::string::npos) ++otherWarnings;
     std::smatch m;
     if (std::regex_search(line, m, pattern))
       lines.push_back({std::stoi(m[1]), std::stod(m[2]), std::stod(m[3]), m[4]});
   }
   EXPECT_EQ(all.find("E: "), std::string::npos) << all;
-  EXPECT_EQ(all.find("W: "), std::string::npos) << all;
+  EXPECT_EQ(otherWarnings, 0) << all;
   ASSERT_EQ(lines.size(), 3u) << all;
   EXPECT_EQ(lines[0].frame, 1);
   EXPECT_EQ(lines[0].profile, "assets/energy/active.json");

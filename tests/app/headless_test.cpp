@@ -34,7 +34,12 @@ TEST(Headless, SameContentAndInputGiveTheSameLogByteForByte) {
       "--headless --frames 240 --fixed-dt 0.0166667 --input content/input/demo_script.json --log-input ";
   ASSERT_EQ(RunGame(common + "--data-dir " + dir + "/a --log " + dir + "/a.log"), 0);
   ASSERT_EQ(RunGame(common + "--data-dir " + dir + "/b --log " + dir + "/b.log"), 0);
-  std::string a = Slurp(dir + "/a.log"), b = Slurp(dir + "/b.log");
+  // The data folders differ, and log lines may name files in them.
+  auto sameFolder = [&](std::string log, const std::string& folder) {
+    for (size_t at; (at = log.find(folder)) != std::string::npos;) log.replace(at, folder.size(), "DATA");
+    return log;
+  };
+  std::string a = sameFolder(Slurp(dir + "/a.log"), dir + "/a"), b = sameFolder(Slurp(dir + "/b.log"), dir + "/b");
   EXPECT_NE(a.find("Input performed: "), std::string::npos) << a;
   EXPECT_EQ(a, b);
   std::filesystem::remove_all(dir);
