@@ -6,6 +6,7 @@
 #include "foundation/world_facts.h"
 #include "platform/device/device.h"
 #include "puzzle/note_handling.h"
+#include "story/dialogue_events.h"
 
 // ---------------------------------------------------------------------------
 // Blackscreen
@@ -135,6 +136,8 @@ void SceneHandler::OnAwake() {
     _currentLevel = level;
   }
   if (Blackscreen* screen = _blackScreen.Get()) screen->Owner().SetActive(false);
+  // Dialogue events find the selection marker among the service's children.
+  DialogueEvent_PlaceNoteSelection::SetSearchRoot(&Owner());
   // The selection markers under the service listen to the end of every load (while active).
   markerReset_ = OnSceneLoaded.Subscribe([this](int buildIndex) { ResetNoteSelections(buildIndex); });
 }

@@ -102,6 +102,8 @@ void HandleMainMenuDeadzone::Update() {
   SceneObject* camera = _camera.Get();
   if (!_startLerping || !camera || !camera->ActiveInHierarchy()) return;
   t = std::clamp(t + Time::DeltaTime(), 0.0f, 1.0f);
+  // Sixty float frame times of 1/60 s fall a rounding error short of 1 s.
+  if (t > 1 - 1e-4f) t = 1;
   if (CameraState_AddOn_DeadzoneFollow* deadzone = _deadzoneFollow.Get())
     deadzone->SetDeadZone({kWholeView.x * (1 - t) + _cachedDeadZone.x * t,
                            kWholeView.y * (1 - t) + _cachedDeadZone.y * t,
