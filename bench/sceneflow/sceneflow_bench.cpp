@@ -9,8 +9,15 @@
 #include <cmath>
 #include <string>
 
+#include "Audio/audio_toolkit.h"
 #include "foundation/foundation.h"
+#include "input/camera/camera.h"
+#include "input/input_devices.h"
 #include "persistence/persistence.h"
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/render/render.h"
+#include "puzzle/puzzle.h"
 #include "platform/content/content.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/ui.h"
@@ -107,10 +114,20 @@ BENCHMARK(BM_SettingsFileWriteFlushed)->Unit(benchmark::kMillisecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterFoundationTypes(TypeRegistry::Global());
-  RegisterPersistenceTypes(TypeRegistry::Global());
-  RegisterUiTypes(TypeRegistry::Global());
-  RegisterSceneflowTypes(TypeRegistry::Global());
+  // Every type the benchmarks of this binary load (level_change_bench.cpp: the whole rig).
+  TypeRegistry& r = TypeRegistry::Global();
+  RegisterCoreTypes(r);
+  RegisterFoundationTypes(r);
+  RegisterRenderTypes(r);
+  RegisterUiTypes(r);
+  RegisterAudioTypes(r);
+  RegisterAudioToolkitTypes(r);
+  RegisterPersistenceTypes(r);
+  RegisterPlatformInputTypes(r);
+  RegisterInputTypes(r);
+  RegisterCameraTypes(r);
+  RegisterPuzzleTypes(r);
+  RegisterSceneflowTypes(r);
   Log::SetConsoleLevel(LogLevel::Warning);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
