@@ -71,23 +71,22 @@ LevelDataBundle* SceneDataBundle::GetLevelDataBundleByPath(std::string_view scen
   return nullptr;
 }
 
-LevelDataBundle* SceneDataBundle::GetNextLevelDataBundle(const LevelDataBundle* bundle) const {
+LevelDataBundle* SceneDataBundle::Neighbour(const LevelDataBundle* bundle, int step) const {
   int at = IndexOf(bundle);
   if (at < 0) return nullptr;
-  // An unset entry (a content error) is stepped over.
+  // Around the list; an unset entry (a content error) is stepped over.
   const int n = BundleLength();
   for (int k = 1; k <= n; ++k)
-    if (LevelDataBundle* b = bundles[static_cast<size_t>((at + k) % n)].Get()) return b;
+    if (LevelDataBundle* b = bundles[static_cast<size_t>(((at + step * k) % n + n) % n)].Get()) return b;
   return nullptr;
 }
 
+LevelDataBundle* SceneDataBundle::GetNextLevelDataBundle(const LevelDataBundle* bundle) const {
+  return Neighbour(bundle, 1);
+}
+
 LevelDataBundle* SceneDataBundle::GetPreviousLevelDataBundle(const LevelDataBundle* bundle) const {
-  int at = IndexOf(bundle);
-  if (at < 0) return nullptr;
-  const int n = BundleLength();
-  for (int k = 1; k <= n; ++k)
-    if (LevelDataBundle* b = bundles[static_cast<size_t>((at - k + n) % n)].Get()) return b;
-  return nullptr;
+  return Neighbour(bundle, -1);
 }
 
 StoryWrapper* SceneDataBundle::GetStory(std::string_view identifier) const {

@@ -97,4 +97,6 @@ class SceneDataBundle : public DataAsset {
  private:
   // The index of `bundle` in the list by identity, -1 when absent.
   int IndexOf(const LevelDataBundle* bundle) const;
+  // The set record `step` places after `bundle` (-1: before it), around the list.
+  LevelDataBundle* Neighbour(const LevelDataBundle* bundle, int step) const;
 };
