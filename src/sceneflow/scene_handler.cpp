@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "characters/characters.h"
 #include "foundation/world_facts.h"
 #include "platform/device/device.h"
 #include "puzzle/note_handling.h"
@@ -153,8 +154,13 @@ void SceneHandler::OnEnable() {
   }
 }
 
-void SceneHandler::Start() {
-  // The first frame: every object of the opening scene has been created.
+void SceneHandler::Start() { StartRoutine(FirstFrame()); }
+
+Routine SceneHandler::FirstFrame() {
+  // At the end of the first frame every object of the opening scene has been
+  // created and started, the camera's own restart at its creation included, which
+  // this one outside the menu follows.
+  co_await WaitForEndOfFrame{};
   UpdateMusic(_currentLevel.Get());
   if (SaveHandler* save = Need(_saveHandler, "_saveHandler")) save->DeserializeData();
   // The world-fact set is not cleared at start-up; the menu keeps its own camera view.
@@ -324,13 +330,15 @@ Routine SceneHandler::LoadSceneRoutine(Ref<LevelDataBundle> levelDataBundle) {
 }
 
 Transform* SceneHandler::PlayerTransform(bool sprite) {
-  (void)sprite;
-  ActivePlayer* holder = ActivePlayer::Instance.Get();
-  Component* player = holder ? holder->Current<Component>() : nullptr;
-  if (!player) {
-    Log::Error("SceneHandler on '" + Owner().Name() + "': no registered player; the camera restarts following nothing");
-    return nullptr;
-  }
+  // The title may have no frog to lead: there a missing player is not worth a log line.
+  if (CurrentLevelIdentifier() == "menu" && !FindObjectOfType<PlayerEventHandler>(true)) return nullptr;
+  Referencer* r = Referencer::Instance();
+  PlayerEventHandler* player = r ? r->Get<PlayerEventHandler>() : nullptr;
+  if (!player) return nullptr;  // the Referencer logged the missing player
+  if (!sprite) return &player->GetTransform();
+  if (Transform* t = player->GetSpriteTransform()) return t;
+  reported_.Warning(*this, "sprite", "the player '" + player->Owner().Name() +
+                                         "' has no sprite renderer; the camera follows the player itself");
   return &player->GetTransform();
 }
 

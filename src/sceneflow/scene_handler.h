@@ -175,6 +175,8 @@ class SceneHandler : public Singleton<SceneHandler>, public ICurrentLevel, publi
   void OnAwake() override;
 
  private:
+  // The start-up steps: music, the save read, the camera outside the menu.
+  Routine FirstFrame();
   Routine LoadSceneRoutine(Ref<LevelDataBundle> levelDataBundle);
   // The build index a record loads: its scene's, or the request's without a list.
   int BuildIndexOf(const LevelDataBundle* level, int requested) const;

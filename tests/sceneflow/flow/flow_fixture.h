@@ -3,7 +3,8 @@
 // a menu whose rig carries the scene-flow service with its overlay, input hub,
 // camera rig, save and settings handlers, music and ambience players and the
 // selection marker; two levels (level02 without clips) and a credits scene, all
-// four in the level list. The real scene loader loads them; the virtual audio
+// four in the level list; both levels have a frog (a registered player facade),
+// level01's with its sprite on a child half a unit above it. The real scene loader loads them; the virtual audio
 // device, the headless renderer and the synthetic input device stand in for the
 // machine. A journal records the steps of the flow as they happen: the files
 // written and read, the overlay and the hub switching, scenes loaded, camera
@@ -17,11 +18,13 @@
 
 #include "../../persistence/persistence_fixture.h"
 #include "Audio/audio_toolkit.h"
+#include "characters/characters.h"
 #include "foundation/world_facts.h"
 #include "input/camera/camera.h"
 #include "input/input_devices.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/navigation/navigation.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "puzzle/puzzle.h"
@@ -84,6 +87,8 @@ class FlowTest : public PersistenceTest {
     RegisterPlatformInputTypes(Registry());
     RegisterInputTypes(Registry());
     RegisterCameraTypes(Registry());
+    RegisterNavigationTypes(Registry());
+    RegisterCharacterTypes(Registry());
     RegisterPuzzleTypes(Registry());
     RegisterSceneflowTypes(Registry());
     Registry().Add<SwitchProbe>("SwitchProbe");
@@ -99,10 +104,12 @@ class FlowTest : public PersistenceTest {
     render_ = std::make_unique<RenderSystem>(rc);
     GetEngine().AddSystem(render_.get());
     input_ = std::make_unique<InputEngineSystem>(GetEngine());
+    GetEngine().AddSystem(&nav_);
     ASSERT_TRUE(GetContent().LoadBuildList());
   }
   void TearDown() override {
     GetEngine().RemoveSystem(render_.get());
+    GetEngine().RemoveSystem(&nav_);
     PersistenceTest::TearDown();
     input_.reset();
     render_.reset();
@@ -160,5 +167,6 @@ class FlowTest : public PersistenceTest {
   std::unique_ptr<AudioEngine> audio_;
   std::unique_ptr<RenderSystem> render_;
   std::unique_ptr<InputEngineSystem> input_;
+  NavigationSystem nav_;
   Subscription sceneLoaded_, flowLoaded_;
 };

@@ -56,6 +56,8 @@ TEST_F(SceneFlowTest, ALoadToTheMenuRunsItsStepsInOrderAndOnlyPersistedFactsCome
   StartGame();
   LoadAndSettle(1);
   ASSERT_EQ(ActivePath(), "scenes/level01.json");
+  // After a load the camera starts on the frog itself (its sprite is half a unit above).
+  EXPECT_EQ(Find("Camera Rig")->GetTransform().LocalPosition(), Vector3(4, 1.2f, -2));
   WorldFacts::Add("PERSIST_FliesAreFood");
   WorldFacts::Add("BridgeOpen");
   auto* marker = Find("Note Selection");
@@ -215,8 +217,18 @@ TEST_F(SceneFlowTest, AnOpeningSceneWithoutARecordRunsAsItsBuildIndexsRecord) {
   std::ifstream in("tests/fixtures/sceneflow/scenes/menu.json");
   std::stringstream text;
   text << in.rdbuf();
+  // With level01's frog in it, its sprite half a unit above it.
+  std::string scene = text.str();
+  scene.replace(scene.rfind(']'), 1, R"(,
+    { "id": "holder", "components": [ { "type": "ActivePlayer" } ] },
+    { "id": "player", "transform": { "position": [4, 1, 0] }, "components": [ { "type": "NavAgent" },
+        { "type": "CharacterMovement" }, { "type": "PlayerEventHandler", "fields": {
+          "_characterMovement": "@player/CharacterMovement", "_spriteRenderer": "@sprite/SpriteRenderer" } },
+        { "type": "RegisterPlayerEventHandler" } ] },
+    { "id": "sprite", "parent": "player", "transform": { "position": [0, 0.5, 0] },
+      "components": [ { "type": "SpriteRenderer" } ] } ])");
   // Made active before its objects wake, as the loader does.
-  Scene* s = GetContent().LoadSceneText(text.str(), "scenes/elsewhere.json", 1, nullptr, false);
+  Scene* s = GetContent().LoadSceneText(scene, "scenes/elsewhere.json", 1, nullptr, false);
   ASSERT_NE(s, nullptr);
   GetEngine().SetActiveScene(s);
   std::vector<SceneObject*> objects;
@@ -234,8 +246,9 @@ TEST_F(SceneFlowTest, AnOpeningSceneWithoutARecordRunsAsItsBuildIndexsRecord) {
   Referencer::Instance()->Register<ICurrentLevel>(level);
   Step();
   EXPECT_EQ(flow->GetCurrentLevelDataBundle()->Identifier, "level01");
-  // The camera's creation restart and the scene flow's start-up one.
+  // The camera's creation restart on the frog, then the scene flow's start-up one on its sprite.
   EXPECT_EQ(Count("camera restart (level01)"), 2);
+  EXPECT_EQ(Find("Camera Rig")->GetTransform().LocalPosition(), Vector3(4, 1.7f, -2));
 }
 
 TEST_F(SceneFlowTest, ASceneWithoutAPlayerLoadsAndFadesBack) {
@@ -252,7 +265,7 @@ TEST_F(SceneFlowTest, ASceneWithoutAPlayerLoadsAndFadesBack) {
       << "no clips of its own: the menu's play on";
   EXPECT_EQ(Count("overlay off"), 1);
   EXPECT_FALSE(flow->_blackScreen->Owner().ActiveSelf());
-  EXPECT_EQ(Logs().Count(LogLevel::Error, "SceneHandler on 'Scene Handler': no registered player"), 1)
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "[Referencer] Missing reference for type PlayerEventHandler"), 1)
       << Logs().Text();
   // Nothing to follow: x and y stay, at depth -2.
   EXPECT_EQ(rig.LocalPosition(), Vector3(1.5f, -0.5f, -2));
