@@ -22,7 +22,7 @@ struct AppOptions {
   bool checkContent = false;      // --check-content: load everything, report errors, exit
   uint64_t seed = 1;              // --seed: random numbers
   bool trace = false;             // --trace: also log the trace lines (events, loads, knots, solves, swaps)
-  int startScene = 0;             // --start-scene: build index of the first scene loaded
+  int startScene = 0;             // --start-scene: build index to start in (with a level list: through the menu)
   // Options a module added (see kModuleOptions in main.cpp), by name without "--".
   std::map<std::string, std::string> extra;
   bool Has(const std::string& name) const { return extra.count(name) > 0; }

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "platform/localization/localization.h"
+#include "sceneflow/scene_handler.h"
 
 namespace {
 
@@ -23,6 +24,19 @@ const ModuleOption kModuleOptions[] = {
     {"log-input", false, "log every performed input action"},
     {"audio-device", false, "with --headless: play through the SDL audio output and let scheduled sounds end"},
 };
+
+// Whether the scene of build index 0 carries the scene-flow service with a level
+// list. Read without running any of its code, and unloaded again.
+bool OpensOnALevelList(Engine& engine, Content& content) {
+  Scene* scene = content.LoadSceneFile(content.BuildList()[0], 0, nullptr, false);
+  if (!scene) return false;
+  bool list = false;
+  for (auto& o : engine.Objects())
+    if (o->GetScene() == scene)
+      if (SceneHandler* flow = o->GetComponent<SceneHandler>()) list = list || flow->_sceneDataBundle;
+  engine.UnloadScene(*scene);
+  return list;
+}
 
 void Usage() {
   std::cout << "usage: pondwander [--headless] [--frames N] [--fixed-dt S] [--input FILE] [--data-dir DIR]\n"
@@ -166,7 +180,16 @@ int main(int argc, char** argv) {
                  std::to_string(content.SceneCount()) + " scenes)");
       return 2;
     }
-    content.LoadSceneNow(options.startScene);
+    // A level started from the command line gets the menu's rig: with a level list
+    // the menu loads first and the level is requested through the scene flow after
+    // the first frame. A game without one opens on the scene itself.
+    int requestAfterFirstFrame = -1;
+    if (options.startScene > 0 && OpensOnALevelList(engine, content)) {
+      requestAfterFirstFrame = options.startScene;
+      content.LoadSceneNow(0);
+    } else {
+      content.LoadSceneNow(options.startScene);
+    }
 
     auto frameStart = std::chrono::steady_clock::now();
     int64_t frame = 0;
@@ -174,6 +197,10 @@ int main(int argc, char** argv) {
       engine.Step();
       ++frame;
       systems.AfterFrame(frame);
+      if (frame == 1 && requestAfterFirstFrame > 0) {
+        // The Referencer logs a rig without the service; the menu then stays.
+        if (SceneHandler* flow = Referencer::Instance()->Get<SceneHandler>()) flow->LoadScene(requestAfterFirstFrame);
+      }
       if (!clock.fixed || !options.headless) {
         // Pace windowed runs to the target frame rate.
         int fps = engine.TargetFrameRate();

@@ -63,9 +63,9 @@ TEST(SceneFlowRun, ContinueReloadAndTheMenuButtonLoadInOrderBehindTheOverlay) {
   std::vector<std::string> loads;
   for (const std::string& l : lines) {
     if (l.rfind("I: SceneHandler: load", 0) == 0) loads.push_back(l.substr(3));
-    // No player facade registers the frog yet: each load says it restarts the camera without one.
+    // Level 01's frog is no player facade yet: each load into it says the camera has no player.
     if (l.rfind("E: ", 0) == 0) {
-      EXPECT_NE(l.find("no registered player"), std::string::npos) << l;
+      EXPECT_NE(l.find("Missing reference for type PlayerEventHandler"), std::string::npos) << l;
     }
   }
   const std::vector<std::string> expected = {
@@ -82,6 +82,39 @@ TEST(SceneFlowRun, ContinueReloadAndTheMenuButtonLoadInOrderBehindTheOverlay) {
 
   for (const char* file : {"pondwander.json", "pondwanderaccessibility.json"})
     EXPECT_TRUE(std::filesystem::exists(dir / ("fading/data/" + std::string(file)))) << file;
+}
+
+// A level started from the command line gets the menu's rig: with a level list
+// the menu loads first and the level is requested through the scene flow; a game
+// without one opens on the scene itself.
+TEST(SceneFlowRun, AStartSceneGoesThroughTheMenuOnlyWithALevelList) {
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "bare/scenes");
+  std::ofstream(dir / "bare/build.json") << R"({"scenes": ["scenes/a.json", "scenes/b.json"]})";
+  std::ofstream(dir / "bare/scenes/a.json") << R"({"objects": [{"id": "a"}]})";
+  std::ofstream(dir / "bare/scenes/b.json") << R"({"objects": [{"id": "b"}]})";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> loaded;  // the trace's scene loads, in order
+  };
+  const Case cases[] = {
+      {"the shipped game", "content", {"scenes/menu.json (build index 0)", "scenes/level01.json (build index 1)"}},
+      {"a game without a level list", dir / "bare", {"scenes/b.json (build index 1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log = dir / "start.log";
+    std::string cmd = Exe() + " --headless --frames 60 --fixed-dt 0.0166667 --start-scene 1 --trace --content " +
+                      c.content + " --data-dir " + (dir / "data") + " --cloud-dir " + (dir / "cloud") + " --log " +
+                      log + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(log);
+    std::vector<std::string> loaded;
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("T: Scene loaded: ", 0) == 0) loaded.push_back(l.substr(17));
+    EXPECT_EQ(loaded, c.loaded);
+  }
 }
 
 }  // namespace
