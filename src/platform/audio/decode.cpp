@@ -23,7 +23,8 @@ bool Convert(SDL_AudioFormat format, int channels, int rate, const void* data, s
   out.sampleRate = targetRate;
   if (format == AUDIO_F32SYS && channels == 2 && rate == targetRate) {
     out.interleaved.resize(bytes / sizeof(float));
-    std::memcpy(out.interleaved.data(), data, out.interleaved.size() * sizeof(float));
+    // An empty clip has no data to copy (and may come with no pointer at all).
+    if (!out.interleaved.empty()) std::memcpy(out.interleaved.data(), data, out.interleaved.size() * sizeof(float));
     return true;
   }
   if (format == AUDIO_F32SYS && channels == 1 && rate == targetRate) {

@@ -1,5 +1,5 @@
 // The level list of the fixture game: its lookups, and the rules a level list
-// must keep, reported at load and by the content check.
+// must keep, reported at load and by the content check; the flow's other bad content.
 #include "sceneflow/sceneflow.h"
 #include "support/game_test.h"
 
@@ -96,6 +96,40 @@ TEST_F(CatalogueTest, ALevelListKeepsItsRules) {
     if (*c.message) {
       EXPECT_EQ(Logs().Count(LogLevel::Error, c.message), 1) << Logs().Text();
     }
+  }
+}
+
+TEST_F(CatalogueTest, NegativeTimesAndMissingCounterpartsAreReportedAtLoad) {
+  struct Case {
+    const char* name;
+    const char* component;
+    int errors, warnings;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a negative fade to black", R"({"type": "SceneHandler", "fields": {"_blackScreenFadeInTimer": -1}})", 1, 8,
+       "SceneHandler: field '_blackScreenFadeInTimer': is negative"},
+      {"a negative fade from black", R"({"type": "SceneHandler", "fields": {"_blackScreenFadeOutTimer": -0.5}})", 1, 8,
+       "SceneHandler: field '_blackScreenFadeOutTimer': is negative"},
+      {"a service without its counterparts", R"({"type": "SceneHandler"})", 0, 8,
+       "SceneHandler: field '_saveHandler': is not set; the game is neither saved nor read around a load"},
+      {"an end card's negative wait", R"({"type": "GameOverCanvas", "fields": {"_waitingDuration": -2}})", 4, 0,
+       "GameOverCanvas: field '_waitingDuration': is negative"},
+      {"a level button without its level", R"({"type": "StartMenuButton"})", 4, 0,
+       "StartMenuButton: field '_bundle': is not set; the button has no level"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Logs().Clear();
+    int errors = 0;
+    Scene* s = GetContent().LoadSceneText(std::string(R"({"objects": [{"id": "x", "components": [)") + c.component +
+                                              "]}]}",
+                                          "bad.json", -1, &errors, false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(errors, c.errors) << Logs().Text();
+    EXPECT_EQ(Logs().Warnings(), c.warnings) << Logs().Text();
+    EXPECT_EQ(Logs().Count(std::string("bad.json: object 'x': ") + c.message), 1) << Logs().Text();
+    GetEngine().UnloadScene(*s);
   }
 }
 

@@ -108,12 +108,13 @@ class FlowTest : public PersistenceTest {
     ASSERT_TRUE(GetContent().LoadBuildList());
   }
   void TearDown() override {
+    // The modules leave the engine before it goes.
     GetEngine().RemoveSystem(render_.get());
     GetEngine().RemoveSystem(&nav_);
-    PersistenceTest::TearDown();
-    input_.reset();
     render_.reset();
+    input_.reset();
     audio_.reset();
+    PersistenceTest::TearDown();
     AudioClip::UnloadAll();
     WorldFacts::Reset();
   }
