@@ -31,9 +31,11 @@ void RegisterLevelTypes(TypeRegistry& registry) {
   registry.Add<RotateTransform>("RotateTransform");
   registry.Add<TurdSpriteAnimation>("TurdSpriteAnimation");
   registry.Add<FlyToDestination>("FlyToDestination");
+  registry.Add<MovingSecondOrderDynamicsTarget>("MovingSecondOrderDynamicsTarget");
   registry.Add<RepositionTransforms>("RepositionTransforms");
   registry.Add<FlipSpriteRepositionAction>("FlipSpriteRepositionAction");
   registry.Add<WarpRepositionAction>("WarpRepositionAction");
+  registry.Add<PlaceObject>("PlaceObject");
   registry.Add<BackpackSprite>("BackpackSprite");
   registry.Add<ParticleFlipByVelocity>("ParticleFlipByVelocity");
   registry.Add<VuvivavaruTurnHelper>("VuvivavaruTurnHelper");

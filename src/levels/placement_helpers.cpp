@@ -144,6 +144,59 @@ void FlyToDestination::Update() {
 }
 
 // ---------------------------------------------------------------------------
+void MovingSecondOrderDynamicsTarget::CheckContent(ContentCheck& check) const {
+  if (!(_speed > 0)) check.Error("_speed", "is not positive; every leg would never end, so each ends at once");
+  for (size_t i = 0; i < _actions.size(); ++i)
+    if (!_actions[i]) check.Error("_actions", "entry " + std::to_string(i) + " is not set; it is skipped");
+}
+
+void MovingSecondOrderDynamicsTarget::MoveThroughAllData(SecondOrderDynamicsObject2D* sod2d) {
+  if (!sod2d) {
+    Log::Error("MovingSecondOrderDynamicsTarget on '" + Owner().Name() +
+               "': MoveThroughAllData without a follower; nothing moves");
+    return;
+  }
+  GetTransform().SetPosition(sod2d->GetTransform().Position());
+  sod2d->SetFollow(&Owner());
+  StopRoutine(_sequenceRoutine);
+  _sequenceRoutine = StartRoutine(Sequence());
+}
+
+Routine MovingSecondOrderDynamicsTarget::Sequence() {
+  std::vector<Ref<MovementAction>> actions = _actions;  // a walk keeps the waypoints it started with
+  for (const Ref<MovementAction>& action : actions) {
+    Routine leg = Leg(action);
+    co_await leg;
+  }
+  _sequenceRoutine.Clear();
+}
+
+Routine MovingSecondOrderDynamicsTarget::Leg(Ref<MovementAction> action) {
+  if (!action) co_return;
+  WaitForSeconds delay{action->_delay};
+  co_await delay;
+  auto destination = [&]() -> SceneObject* { return action ? action->_destination.Get() : nullptr; };
+  if (!destination()) {
+    Log::Warning("MovingSecondOrderDynamicsTarget on '" + Owner().Name() + "': a waypoint has no destination; "
+                 "it is skipped");
+    co_return;
+  }
+  Transform& t = GetTransform();
+  float total = Vector2::Distance(t.Position().XY(), destination()->GetTransform().Position().XY());
+  float travelled = 0;
+  // A speed of 0 (or less) would never cover the distance: the leg then ends at once.
+  while (_speed > 0 && total > travelled) {
+    float step = _speed * Time::DeltaTime();
+    t.SetPosition(Vector3::MoveTowards(t.Position(), destination()->GetTransform().Position(), step));
+    travelled += step;
+    co_await NextFrame{};
+    if (!destination()) co_return;  // the waypoint went away mid-leg
+  }
+  t.SetPosition(destination()->GetTransform().Position());
+  action->_action.Invoke();
+}
+
+// ---------------------------------------------------------------------------
 void RepositionTransforms::CheckContent(ContentCheck& check) const {
   for (size_t i = 0; i < _bundles.size(); ++i) {
     if (!_bundles[i].Reposition)
@@ -177,6 +230,27 @@ void FlipSpriteRepositionAction::Apply(Transform& reposition) {
 
 void WarpRepositionAction::Apply(Transform& reposition) {
   if (NavAgent* agent = reposition.Owner().GetComponent<NavAgent>()) agent->Warp(GetTransform().Position());
+}
+
+// ---------------------------------------------------------------------------
+Vector3 PlaceObject::CharacterPosition(const CharacterEventHandler& character) const {
+  const CharacterMovement* movement = character.GetCharacterMovement();
+  const SpriteRenderer* sprite = movement ? movement->GetSpriteRenderer() : nullptr;
+  bool mirrored = sprite && sprite->FlipX();
+  return character.GetTransform().Position() + Vector3{mirrored ? _distance : -_distance, 0, 0};
+}
+
+void PlaceObject::PlaceInFrontOf(CharacterEventHandler* character) {
+  SceneObject* placing = _placing.Get();
+  if (!placing || !character) {
+    Log::Error("PlaceObject on '" + Owner().Name() + "': " + (placing ? "no character" : "_placing is not set") +
+               "; nothing is placed");
+    return;
+  }
+  placing->SetActive(true);
+  Vector3 p = CharacterPosition(*character);
+  NavMeshHit hit;
+  placing->GetTransform().SetPosition(NavMesh::SamplePosition(p, hit, 0.25f, NavMesh::AllAreas) ? hit.position : p);
 }
 
 // ---------------------------------------------------------------------------

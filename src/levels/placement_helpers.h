@@ -1,15 +1,20 @@
 #pragma once
 // Small helpers level designers put on scene objects: a periodic wiggle, a
 // one-shot eased rotation, a squash-and-swap sprite change, a straight flight to
-// a point, moving objects onto marker objects with per-marker follow-up actions,
-// a child sprite posed by its parent's mirroring, particles mirrored by their
-// direction of travel, and the relay of the olm's turn-animation event. Every
-// operation is an entry point for configured and animation events.
+// a point, a spring-follow target walked through timed waypoints, moving objects
+// onto marker objects with per-marker follow-up actions, placing an object in
+// front of a character, a child sprite posed by its parent's mirroring,
+// particles mirrored by their direction of travel, and the relay of the olm's
+// turn-animation event. Every operation is an entry point for configured and
+// animation events.
 
 #include <vector>
 
+#include "characters/command_facade.h"
+#include "characters/intents.h"
 #include "characters/olm_patrol.h"
 #include "foundation/easing.h"
+#include "foundation/second_order_dynamics.h"
 #include "platform/content/content.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
@@ -144,6 +149,42 @@ class FlyToDestination : public Component {
   void Update() override;
 };
 
+// A target for a spring follower, walked through waypoints: MoveThroughAllData
+// puts it on the follower, makes the follower trail it and then, for each action
+// in order, waits the action's `_delay`, moves straight to its `_destination` at
+// `_speed` (never past it), lands exactly there and invokes the action's
+// `_action`. The actions are used only for those three fields. A new call
+// restarts the walk from the first waypoint.
+class MovingSecondOrderDynamicsTarget : public Component {
+ public:
+  float _speed = 0;                            // units per second; must be set (0 ends every leg at once)
+  std::vector<Ref<MovementAction>> _actions;   // the waypoints, in order
+
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_speed", &MovingSecondOrderDynamicsTarget::_speed);
+    t.Field("_actions", &MovingSecondOrderDynamicsTarget::_actions);
+    // Content may name the follower or its object.
+    t.Operation("MoveThroughAllData", ValueKind::Object, [](MovingSecondOrderDynamicsTarget& self, const Value& v) {
+      auto* follower = ValueAs<SecondOrderDynamicsObject2D*>(v);
+      if (!follower)
+        if (SceneObject* o = ValueAs<SceneObject*>(v)) follower = o->GetComponent<SecondOrderDynamicsObject2D>();
+      self.MoveThroughAllData(follower);
+    });
+    t.Check(&MovingSecondOrderDynamicsTarget::CheckContent);
+  }
+  void CheckContent(ContentCheck& check) const;
+
+  // Starts (or restarts) the walk with `sod2d` trailing this object.
+  void MoveThroughAllData(SecondOrderDynamicsObject2D* sod2d);
+  bool IsMoving() const { return _sequenceRoutine.IsRunning(); }
+
+ private:
+  Routine Sequence();
+  Routine Leg(Ref<MovementAction> action);
+  RoutineHandle _sequenceRoutine;
+};
+
 // A follow-up action of a marker object, applied to each object moved onto it.
 class IRepositionAction {
  public:
@@ -199,6 +240,33 @@ class FlipSpriteRepositionAction : public Component, public IRepositionAction {
 class WarpRepositionAction : public Component, public IRepositionAction {
  public:
   void Apply(Transform& reposition) override;
+};
+
+// Places an object in front of a character: `_distance` along +x from it when
+// the character's sprite is mirrored, along -x otherwise, moved onto the
+// navigation mesh when a mesh point lies within 0.25.
+class PlaceObject : public Component {
+ public:
+  Ref<SceneObject> _placing;  // the object placed (activated when placed)
+  float _distance = 0.15f;    // world units from the character
+
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_placing", &PlaceObject::_placing);
+    t.Field("_distance", &PlaceObject::_distance);
+    // Content may name the character's facade or its object.
+    t.Operation("PlaceInFrontOf", ValueKind::Object, [](PlaceObject& self, const Value& v) {
+      auto* character = ValueAs<CharacterEventHandler*>(v);
+      if (!character)
+        if (SceneObject* o = ValueAs<SceneObject*>(v)) character = o->GetComponent<CharacterEventHandler>();
+      self.PlaceInFrontOf(character);
+    });
+  }
+
+  // The point `_distance` in front of the character (see the class comment).
+  Vector3 CharacterPosition(const CharacterEventHandler& character) const;
+  // Activates `_placing` and puts it in front of the character, on the mesh when near.
+  void PlaceInFrontOf(CharacterEventHandler* character);
 };
 
 // Keeps a child sprite posed to its parent sprite's mirroring: while the parent

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "characters/character_fixture.h"
+#include "foundation/motion.h"
 #include "levels/levels.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 class HelpersTest : public CharacterTest {
  protected:
   void SetUp() override {
+    RegisterFoundationMotionTypes(Registry());
     RegisterLevelTypes(Registry());
     CharacterTest::SetUp();
   }
@@ -183,6 +185,103 @@ TEST_F(HelpersTest, FlightStopsWithinATenthOfTheWorldDestinationAtAnyFrameRate) 
     EXPECT_LE(Vector3::Distance(Find("fly")->GetTransform().Position(), {4.05f, 1.3f, 0}), 0.1f);
     Object::Destroy(Find("nest"));
     Step();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// MovingSecondOrderDynamicsTarget
+
+TEST_F(HelpersTest, TargetWalksItsWaypointsAndTheFollowerTrailsIt) {
+  struct Case {
+    const char* name;
+    float speed;
+    int contentErrors;
+    float firstArrival, secondArrival;  // seconds after the start
+  };
+  const Case cases[] = {
+      {"at 2 units per second", 2, 0, 0.5f + 1.0f, 0.5f + 1.0f + 1.5f},
+      {"a speed of 0 ends each leg at once", 0, 1, 0.5f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int errorsBefore = LoadErrors();
+    LoadScene(R"({"objects": [
+      {"id": "bee", "transform": {"position": [0, 0, 0]}, "components": [
+        {"type": "SecondOrderDynamicsObject2D", "fields": {"f": 2, "z": 1, "r": 0}}]},
+      {"id": "lure", "transform": {"position": [9, 9, 0]}, "components": [
+        {"type": "MovingSecondOrderDynamicsTarget", "fields": {"_speed": )" + std::to_string(c.speed) + R"(,
+            "_actions": ["@wp1/MovementAction", "@wp2/MovementAction"]}}]},
+      {"id": "wp1", "components": [{"type": "MovementAction", "fields": {"_destination": "@p1", "_delay": 0.5}}]},
+      {"id": "wp2", "components": [{"type": "MovementAction", "fields": {"_destination": "@p2"}}]},
+      {"id": "p1", "transform": {"position": [2, 0, 0]}},
+      {"id": "p2", "transform": {"position": [2, 3, 0]}}]})");
+    EXPECT_EQ(LoadErrors() - errorsBefore, c.contentErrors) << Logs().Text();
+    std::vector<float> arrivals;
+    float clock = 0;
+    Subscription a1 = FindComponent<MovementAction>("wp1")->_action.AddListener([&] { arrivals.push_back(clock); });
+    Subscription a2 = FindComponent<MovementAction>("wp2")->_action.AddListener([&] { arrivals.push_back(clock); });
+    Step();
+    auto* lure = FindComponent<MovingSecondOrderDynamicsTarget>("lure");
+    lure->MoveThroughAllData(FindComponent<SecondOrderDynamicsObject2D>("bee"));
+    EXPECT_EQ(Find("lure")->GetTransform().Position(), Vector3{}) << "it starts on the follower";
+    Vector3 atFirst, atSecond;
+    while (arrivals.size() < 2 && clock < 6) {
+      Step();
+      clock += kFrame;
+      if (arrivals.size() == 1 && atFirst == Vector3{}) atFirst = Find("lure")->GetTransform().Position();
+    }
+    atSecond = Find("lure")->GetTransform().Position();
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_NEAR(arrivals[0], c.firstArrival, 0.05f);
+    EXPECT_NEAR(arrivals[1], c.secondArrival, 0.05f);
+    EXPECT_EQ(atFirst, (Vector3{2, 0, 0}));
+    EXPECT_EQ(atSecond, (Vector3{2, 3, 0}));
+    EXPECT_FALSE(lure->IsMoving());
+    StepSeconds(5);
+    EXPECT_LT(Vector3::Distance(Find("bee")->GetTransform().Position(), {2, 3, 0}), 0.05f) << "the follower trails it";
+    for (const char* id : {"bee", "lure", "wp1", "wp2", "p1", "p2"}) Object::Destroy(Find(id));
+    Step();
+  }
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "object 'lure': MovingSecondOrderDynamicsTarget: field '_speed': is not "
+                                          "positive"),
+            1);
+}
+
+// ---------------------------------------------------------------------------
+// PlaceObject
+
+TEST_F(HelpersTest, PlaceInFrontOfSnapsToTheMeshOnlyWithinAQuarter) {
+  NavMesh::AddNavMeshData({TestQuad(0, 0, 10, 10)});
+  LoadScene(R"({"objects": [)" + CharacterJson("frog", 5, 5, "{}",
+                                            R"(, {"type": "CharacterEventHandler", "fields": {
+                                                "_characterMovement": "@frog/CharacterMovement"}})") + R"(,
+    {"id": "placer", "components": [{"type": "PlaceObject", "fields": {"_placing": "@flower"}}]},
+    {"id": "flower", "active": false}]})");
+  Step();
+  auto* placer = FindComponent<PlaceObject>("placer");
+  auto* frog = FindComponent<CharacterEventHandler>("frog");
+  struct Case {
+    const char* name;
+    bool mirrored;
+    float distance;
+    Vector3 placed;
+  };
+  const Case cases[] = {
+      {"facing right: behind it along -x", false, 0.15f, {4.85f, 5, 0}},
+      {"mirrored: along +x", true, 0.15f, {5.15f, 5, 0}},
+      {"off the mesh by 0.15: onto its edge", true, 5.15f, {10, 5, 0}},
+      {"off the mesh by 0.45: where it is", true, 5.45f, {10.45f, 5, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Find("flower")->SetActive(false);
+    FindComponent<SpriteRenderer>("frog")->SetFlipX(c.mirrored);
+    placer->_distance = c.distance;
+    placer->PlaceInFrontOf(frog);
+    EXPECT_TRUE(Find("flower")->ActiveSelf());
+    Vector3 at = Find("flower")->GetTransform().Position();
+    EXPECT_NEAR(at.x, c.placed.x, 1e-3f);
+    EXPECT_NEAR(at.y, c.placed.y, 1e-3f);
   }
 }
 
