@@ -19,6 +19,15 @@
 #include "platform/core/core.h"
 #include "platform/render/render.h"
 
+// An operation's object argument as a component of type T: the component
+// itself, or the first T on a scene object named instead.
+template <class T>
+T* ComponentArgument(const Value& v) {
+  if (T* t = ValueAs<T*>(v)) return t;
+  SceneObject* o = ValueAs<SceneObject*>(v);
+  return o ? o->GetComponent<T>() : nullptr;
+}
+
 // While active, wiggles its object every `_interval` seconds: one wiggle turns
 // it away from its initial rotation and back over `_wiggleDuration`, about
 // `_rotationAxis`, by up to `_angle` degrees shaped by `_curve` (each wiggle a
@@ -166,10 +175,7 @@ class MovingSecondOrderDynamicsTarget : public Component {
     t.Field("_actions", &MovingSecondOrderDynamicsTarget::_actions);
     // Content may name the follower or its object.
     t.Operation("MoveThroughAllData", ValueKind::Object, [](MovingSecondOrderDynamicsTarget& self, const Value& v) {
-      auto* follower = ValueAs<SecondOrderDynamicsObject2D*>(v);
-      if (!follower)
-        if (SceneObject* o = ValueAs<SceneObject*>(v)) follower = o->GetComponent<SecondOrderDynamicsObject2D>();
-      self.MoveThroughAllData(follower);
+      self.MoveThroughAllData(ComponentArgument<SecondOrderDynamicsObject2D>(v));
     });
     t.Check(&MovingSecondOrderDynamicsTarget::CheckContent);
   }
@@ -256,10 +262,7 @@ class PlaceObject : public Component {
     t.Field("_distance", &PlaceObject::_distance);
     // Content may name the character's facade or its object.
     t.Operation("PlaceInFrontOf", ValueKind::Object, [](PlaceObject& self, const Value& v) {
-      auto* character = ValueAs<CharacterEventHandler*>(v);
-      if (!character)
-        if (SceneObject* o = ValueAs<SceneObject*>(v)) character = o->GetComponent<CharacterEventHandler>();
-      self.PlaceInFrontOf(character);
+      self.PlaceInFrontOf(ComponentArgument<CharacterEventHandler>(v));
     });
   }
 

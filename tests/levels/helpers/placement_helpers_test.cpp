@@ -283,6 +283,13 @@ TEST_F(HelpersTest, PlaceInFrontOfSnapsToTheMeshOnlyWithinAQuarter) {
     EXPECT_NEAR(at.x, c.placed.x, 1e-3f);
     EXPECT_NEAR(at.y, c.placed.y, 1e-3f);
   }
+  // Content names the character by its object.
+  placer->_distance = 0.15f;
+  FindComponent<SpriteRenderer>("frog")->SetFlipX(false);
+  ConfiguredEvent<> wired;
+  wired.AddCall(placer, "PlaceInFrontOf", Value(Ref<Object>(Find("frog"))));
+  wired.Invoke();
+  EXPECT_NEAR(Find("flower")->GetTransform().Position().x, 4.85f, 1e-3f);
 }
 
 // ---------------------------------------------------------------------------
