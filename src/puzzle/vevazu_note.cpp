@@ -67,6 +67,8 @@ void VevazuNote::PickUpNote(Transform& carrier, bool isSwitch) {
   note.SetParent(&carrier, true);
   SetColliderEnabled(false);
   _isSolved = false;
+  carried_ = true;
+  dropping_ = false;
   if (UpdateSortingGroup* lift = _updateSortingGroup.Get()) lift->PickUp(this);
   StopRoutine(_currentCoroutine);
   float side = carrier.Position().x > note.Position().x ? 1.0f : -1.0f;
@@ -83,6 +85,9 @@ void VevazuNote::PlaceNoteAt(Vector3 targetPosition, bool isSwitch) {
   SetColliderEnabled(true);
   if (UpdateSortingGroup* lift = _updateSortingGroup.Get()) lift->Place(this);
   StopRoutine(_currentCoroutine);
+  carried_ = false;
+  dropping_ = true;
+  dropCell_ = cell;
   StartMove(cell, -kSwapBow * side, isSwitch, true);
 }
 
@@ -170,11 +175,19 @@ bool VevazuNote::IsAtCell(Vector3 cell, bool returnPinnedNotes) const {
   return returnPinnedNotes || !(_isPinned || IsMoving());
 }
 
+std::optional<Vector3> VevazuNote::BoardCell() const {
+  if (carried_) return std::nullopt;
+  // The section sits at the origin, so the drop's section-local cell is its world cell.
+  if (dropping_ && IsMoving()) return dropCell_;
+  return GridCell::Round(NoteTransform().Position());
+}
+
 // ---------------------------------------------------------------------------
 // Wobbles
 
 void VevazuNote::ScaleUp() {
   StopRoutine(_currentCoroutine);
+  dropping_ = false;
   _currentCoroutine = StartRoutine(ScaleNote(Random::Range(0.0f, 0.25f)));
 }
 

@@ -5,6 +5,7 @@
 // pinning and the solved test.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "foundation/grid_cells.h"
@@ -86,6 +87,9 @@ class VevazuNote : public Component, public INoteMotion {
   bool IsAt(Vector3 position, bool returnPinnedNotes) const { return IsAtCell(RoundedVector3(position), returnPinnedNotes); }
   // The same for a cell already rounded (lookups round the query once for all notes).
   bool IsAtCell(Vector3 cell, bool returnPinnedNotes) const;
+  // The world cell the note lies on, or is being put down on while a drop runs;
+  // none while it is in a carrier or on its way there.
+  std::optional<Vector3> BoardCell() const;
   // The reveal scale-in after a random delay of up to 0.25 s.
   void ScaleUp();
   // The celebration bounce (1/3 s); it does not make the note moving.
@@ -126,4 +130,7 @@ class VevazuNote : public Component, public INoteMotion {
   bool _isSolved = false;
   bool _isPinned = false;
   RoutineHandle _currentCoroutine;  // the running motion
+  bool carried_ = false;            // the last move was a lift into a carrier
+  bool dropping_ = false;           // the running motion is a drop onto dropCell_
+  Vector3 dropCell_;
 };
