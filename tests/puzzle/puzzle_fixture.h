@@ -44,8 +44,9 @@ class PuzzleTest : public GameTest {
   }
 #pragma GCC diagnostic pop
   // A note `id` under `parent` with start and solved cells; its tile is `id`_mesh.
+  // `extraMeshComponents` adds components (JSON, each with a leading comma) to the tile.
   static std::string NoteJson(const std::string& id, const std::string& parent, Vector3 start, Vector3 solved,
-                              const std::string& extraFields = "") {
+                              const std::string& extraFields = "", const std::string& extraMeshComponents = "") {
     std::string mesh = id + "_mesh";
     return R"({"id": ")" + id + R"(", "parent": ")" + parent + R"(", "components": [
         {"type": "BoxCollider", "fields": {"_isTrigger": true}}, {"type": "SortingGroup"},
@@ -57,7 +58,7 @@ class PuzzleTest : public GameTest {
       {"id": ")" + mesh + R"(", "parent": ")" + id + R"(", "transform": {"scale": 0.96}, "components": [
         {"type": "SpriteRenderer"},
         {"type": "SetFloatMaterialPropertyBlock", "fields": {"renderer": "@)" + mesh +
-           R"(/SpriteRenderer", "nameOfMaterialProperty": "_Glow"}}]})";
+           R"(/SpriteRenderer", "nameOfMaterialProperty": "_Glow"}})" + extraMeshComponents + "]}";
   }
   static std::string HintJson(const std::string& id, const std::string& parent, Vector3 cell) {
     return R"({"id": ")" + id + R"(", "parent": ")" + parent + R"(", "transform": {"position": )" +
