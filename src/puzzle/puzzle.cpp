@@ -18,4 +18,8 @@ void RegisterPuzzleTypes(TypeRegistry& r) {
   r.Add<SetWaterVevazuNotes>("SetWaterVevazuNotes");
   r.Add<ToggleNavMesh>("ToggleNavMesh");
   r.Add<ToggleNavMeshSection>("ToggleNavMeshSection");
+  r.Add<SwapNotes>("SwapNotes");
+  r.Add<CopyNoteAppearance>("CopyNoteAppearance");
+  r.Add<TutorialHelper>("TutorialHelper");
+  r.Add<DipNotesInWaterHandler>("DipNotesInWaterHandler");
 }
