@@ -31,6 +31,11 @@ void SwapNotes::SwapBundle(const NoteGraphicBundle& bundle) {
   if (Renderer* r = bundle.MeshRenderer.Get()) r->SetMaterial(bundle.NewMaterial.Get());
   if (SetMaterialPropertyBlock* index = bundle.NoteIndex.Get()) index->SetTilePosition(bundle.NewIndex);
   if (SceneObject* extra = bundle.SetActive.Get()) extra->SetActive(true);
+  if (Log::Tracing()) {
+    VevazuNote* note = bundle.Note.Get();
+    Log::Trace("Note revealed: " + (note ? note->Owner().Name() : std::string("(no note)")) + " (tile " +
+               std::to_string(bundle.NewIndex) + ")");
+  }
   EmitParticles(bundle);
 }
 

@@ -192,8 +192,10 @@ TEST_F(PondTest, ASecondOverThePondDipsTheNoteDryingTwiceAsFastElsewhereAndRevea
   EXPECT_TRUE(FindComponent<PondCannonProbe>("cannon")->notes.empty());
   Step(1);  // the 48th frame over the pond: 0.6 - 0.4 + 0.8 = 1.0
   EXPECT_FALSE(Pond()->IsDipped(n0));
+  Log::SetTracing(true);
   Step(1);  // revealed the next frame, though still over the pond
   EXPECT_TRUE(Pond()->IsDipped(n0));
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Note revealed: n0 (tile 20)"), 1);
   EXPECT_EQ(Pond()->DippingNote(), nullptr);
   EXPECT_EQ(FindComponent<PondCannonProbe>("cannon")->notes, std::vector<std::string>{"n0"});
   EXPECT_EQ(FindComponent<SpriteRenderer>("n0_mesh")->PropertyBlock().GetInt("_TileIndex"), 20);
