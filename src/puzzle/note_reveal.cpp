@@ -48,10 +48,7 @@ void SwapNotes::EmitParticles(const NoteGraphicBundle& bundle) {
   _disableFXTime = kCannonSeconds;
   SceneObject* cannon = CannonObject();
   if (!cannon) {
-    if (!warnedCannon_) {
-      warnedCannon_ = true;
-      Log::Error("SwapNotes on '" + Owner().Name() + "': _vazarivivuzave is not set; reveals show no confetti");
-    }
+    reported_.Error(*this, "_vazarivivuzave", "_vazarivivuzave is not set; reveals show no confetti");
     return;
   }
   cannon->SetActive(true);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/report_once.h"
 #include "platform/content/content.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
@@ -104,7 +105,7 @@ class SwapNotes : public Component {
   void CheckContent(ContentCheck& check) const;
 
   RoutineHandle _disableFXroutine, _swapAllNotesRoutine;
-  bool warnedCannon_ = false;
+  ReportOnce reported_;
 };
 
 // Makes a decoy look exactly like a note when it first runs: the tile's tilt, its

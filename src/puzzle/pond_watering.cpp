@@ -152,11 +152,7 @@ std::optional<Vector3> DipNotesInWaterHandler::SpotOf(const VevazuNote* note) co
 void DipNotesInWaterHandler::MoveNoteToRandomFallbackPosition(VevazuNote* note) {
   if (!note) return;
   if (_fallbackPositions.empty()) {
-    if (!warnedSpots_) {
-      warnedSpots_ = true;
-      Log::Warning("DipNotesInWaterHandler on '" + Owner().Name() +
-                   "': _fallbackPositions is empty; undipped notes stay where they are");
-    }
+    reported_.Warning(*this, "_fallbackPositions", "_fallbackPositions is empty; undipped notes stay where they are");
     return;
   }
   FreeSpotUnder(note);
@@ -223,18 +219,12 @@ Routine DipNotesInWaterHandler::DippingRoutine(Ref<VevazuNote> note) {
     if (_waterer.IsWatered(n)) {
       if (!IsDipped(n)) _wateredNotes.push_back(n);
       if (SwapNotes* swap = _swapNotes.Get()) swap->SwapNote(n);
-      else if (!warnedSwap_) {
-        warnedSwap_ = true;
-        Log::Error("DipNotesInWaterHandler on '" + Owner().Name() + "': _swapNotes is not set; dipped notes stay blank");
-      }
+      else reported_.Error(*this, "_swapNotes", "_swapNotes is not set; dipped notes stay blank");
       break;
     }
     bool overPond = false;
     if (InputData* data = _data.Get()) overPond = IsOverPond(data->PointerWorldPoint);
-    else if (!warnedPointer_) {
-      warnedPointer_ = true;
-      Log::Error("DipNotesInWaterHandler on '" + Owner().Name() + "': _data is not set; no note is ever over the pond");
-    }
+    else reported_.Error(*this, "_data", "_data is not set; no note is ever over the pond");
     if (overPond) _waterer.Water(n);
     else _waterer.Dry(n);
     _waterer.Update();

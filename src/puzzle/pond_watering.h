@@ -12,6 +12,7 @@
 #include "foundation/game_events.h"
 #include "foundation/grid_cells.h"
 #include "foundation/input_data.h"
+#include "foundation/report_once.h"
 #include "platform/content/content.h"
 #include "platform/core/core.h"
 #include "puzzle/note_reveal.h"
@@ -144,5 +145,5 @@ class DipNotesInWaterHandler : public Component {
   RoutineHandle scatter_;
   Subscription holder_;
   bool listening_ = false;
-  bool warnedSpots_ = false, warnedPointer_ = false, warnedSwap_ = false;
+  ReportOnce reported_;
 };
