@@ -151,6 +151,7 @@ void SceneHandler::OnEnable() {
     r->Register<SceneHandler>(this);
     r->Register<ICurrentLevel>(this);
     r->Register<ISceneReloader>(this);
+    r->Register<INoteSelectionRoot>(this);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/content/content.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
+#include "puzzle/note_reveal.h"
 #include "sceneflow/level_catalogue.h"
 
 class NoteSelection;
@@ -99,7 +100,7 @@ class AmbientMusicHandler : public SceneMusicHandler {
 // the start of the load routine until its fade from black has ended) still
 // writes the settings and the save and is then dropped; requests during the fade
 // to black replace the level to load.
-class SceneHandler : public Singleton<SceneHandler>, public ICurrentLevel, public ISceneReloader {
+class SceneHandler : public Singleton<SceneHandler>, public ICurrentLevel, public ISceneReloader, public INoteSelectionRoot {
  public:
   enum class LoadState { Idle, FadingToBlack, Loading, FadingFromBlack };
 
@@ -156,6 +157,8 @@ class SceneHandler : public Singleton<SceneHandler>, public ICurrentLevel, publi
   // the active scene's build index. Null only without a level list.
   LevelDataBundle* GetCurrentLevelDataBundle() const;
   std::string CurrentLevelIdentifier() const override;
+  // The persistent selection marker lives among the service's children.
+  SceneObject* NoteSelectionRoot() override { return &Owner(); }
   // Deactivates the service's own object, then quits the application.
   void Quit();
   // The fade to black's completion: starts the load routine on the current level.

@@ -90,6 +90,8 @@ TEST_F(SceneFlowTest, ALoadToTheMenuRunsItsStepsInOrderAndOnlyPersistedFactsCome
   EXPECT_FALSE(WorldFacts::Has("BridgeOpen"));
   EXPECT_EQ(marker->GetTransform().Position(), Vector3(0, 0, 0));
   EXPECT_EQ(DialogueEvent_PlaceNoteSelection::SearchRoot(), &flow->Owner()) << "dialogue events find the marker there";
+  EXPECT_EQ(Referencer::Instance()->Resolve<INoteSelectionRoot>()->NoteSelectionRoot(), &flow->Owner())
+      << "and so does the tutorial";
   EXPECT_EQ(rig.LocalPosition(), Vector3(0, -3, -2));
   // The rig the menu scene brings along again removed itself with all it carries.
   EXPECT_EQ(FindObjectsOfType<SceneHandler>(true).size(), 1u);
