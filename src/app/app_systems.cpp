@@ -19,7 +19,11 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
   // --- window: the SDL window and event pump (windowed runs only)
   if (!o.headless) {
     Window* w = Keep(std::make_unique<Window>(context_.engine));
-    if (!w->Ok()) Log::Warning("pondwander: no window could be opened; running without one");
+    // A windowed run without a window would play unseen: it does not start.
+    if (!w->Ok()) {
+      Log::Error("pondwander: no window could be opened; start with --headless to run without one");
+      ready_ = false;
+    }
   }
 
   // --- render: draws the cameras and overlays into the window; headless runs draw
@@ -30,30 +34,19 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
     if (!rc.headless) rc.nativeWindow = Window::Current()->Handle();
     RenderSystem* render = Keep(std::make_unique<RenderSystem>(rc));
     context_.engine.AddSystem(render);
-    if (!o.screenshot.empty()) {
-      auto colon = o.screenshot.find(':');
-      int64_t shotFrame = colon == std::string::npos ? -1 : std::atoll(o.screenshot.substr(0, colon).c_str());
-      std::string shotPath = colon == std::string::npos ? std::string() : o.screenshot.substr(colon + 1);
-      if (shotFrame < 0 || shotPath.empty()) {
-        Log::Error("pondwander: --screenshot wants FRAME:FILE.png, got \"" + o.screenshot + "\"");
-      } else {
-        // A run that ends before the frame says so rather than exit with no picture.
-        struct ShotWatch {
-          std::string path;
-          bool written = false;
-          ~ShotWatch() {
-            if (!written) Log::Error("pondwander: the run ended before the --screenshot frame; " + path + " not written");
-          }
-        };
-        auto watch = std::make_shared<ShotWatch>();
-        watch->path = shotPath;
-        afterFrame_.push_back([render, shotFrame, shotPath, watch](int64_t frame) {
-          if (frame != shotFrame) return;
-          watch->written = true;
-          if (render->SaveScreenshot(shotPath))
-            Log::Info("pondwander: screenshot of frame " + std::to_string(frame) + " written to " + shotPath);
-        });
-      }
+    // Each --screenshot is taken after its frame; the check of the ones never
+    // reached is Finish's.
+    shotsWritten_.assign(o.screenshots.size(), false);
+    for (size_t i = 0; i < o.screenshots.size(); ++i) {
+      afterFrame_.push_back([this, render, i](int64_t frame) {
+        const AppOptions::Screenshot& shot = context_.options.screenshots[i];
+        if (frame != shot.frame) return;
+        shotsWritten_[i] = true;
+        if (render->SaveScreenshot(shot.path))
+          Log::Info("pondwander: screenshot of frame " + std::to_string(frame) + " written to " + shot.path);
+        else
+          shotFailed_ = true;  // the renderer logged why
+      });
     }
   }
 
@@ -125,6 +118,7 @@ AppSystems::AppSystems(AppContext& context) : context_(context) {
     ic.logActions = o.Has("log-input");
     ic.gameControllers = Window::Current() != nullptr;
     InputEngineSystem* input = Keep(std::make_unique<InputEngineSystem>(context_.engine, ic));
+    if (!input->Ok()) ready_ = false;  // the script is what the run is for; the reason is logged
     if (Window* w = Window::Current())
       input->KeepFeed(w->OnPlatformEvent.Subscribe(
           [input, w](const SDL_Event& e) { input->FeedSdlEvent(e, w->Width(), w->Height()); }));
@@ -159,4 +153,16 @@ AppSystems::~AppSystems() {
 
 void AppSystems::AfterFrame(int64_t frame) {
   for (auto& f : afterFrame_) f(frame);
+}
+
+bool AppSystems::Finish() {
+  bool ok = !shotFailed_;
+  for (size_t i = 0; i < shotsWritten_.size(); ++i) {
+    if (shotsWritten_[i]) continue;
+    const AppOptions::Screenshot& shot = context_.options.screenshots[i];
+    Log::Error("pondwander: the run ended before the --screenshot frame " + std::to_string(shot.frame) + "; " +
+               shot.path + " not written");
+    ok = false;
+  }
+  return ok;
 }

@@ -2,28 +2,20 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
 #include "app/app.h"
+#include "platform/device/device.h"
 #include "platform/localization/localization.h"
+#include "platform/storage/storage.h"
 #include "sceneflow/scene_handler.h"
 
 namespace {
-
-// Options modules add: name (without "--") and whether it takes a value.
-struct ModuleOption {
-  const char* name;
-  bool takesValue;
-  const char* help;
-};
-const ModuleOption kModuleOptions[] = {
-    {"cloud-dir", true, "folder of the cloud save stand-in (default: beside the data folder)"},
-    {"log-input", false, "log every performed input action"},
-    {"audio-device", false, "with --headless: play through the SDL audio output and let scheduled sounds end"},
-};
 
 // Whether the scene of build index 0 carries the scene-flow service with a level
 // list. Read without running any of its code, and unloaded again.
@@ -38,96 +30,98 @@ bool OpensOnALevelList(Engine& engine, Content& content) {
   return list;
 }
 
-void Usage() {
-  std::cout << "usage: pondwander [--headless] [--frames N] [--fixed-dt S] [--input FILE] [--data-dir DIR]\n"
-               "                  [--log FILE] [--screenshot FRAME:FILE.png] [--content DIR] [--seed N]\n"
-               "                  [--check-content] [--trace] [--start-scene N]\n";
-  for (const ModuleOption& m : kModuleOptions)
-    std::cout << "  --" << m.name << (m.takesValue ? " VALUE" : "") << ": " << m.help << "\n";
+// Stop requests from outside (Ctrl+C, SIGTERM): the first ends the run as closing
+// the window does; the handler then falls back to the default, so a second one
+// ends a shutdown that hangs.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
-bool Parse(int argc, char** argv, AppOptions& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        std::cerr << "pondwander: " << a << " needs a value\n";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--check-content") {
-      o.checkContent = true;
-    } else if (a == "--trace") {
-      o.trace = true;
-    } else if (a == "--frames") {
-      if (!value(v)) return false;
-      o.frames = std::atoi(v.c_str());
-    } else if (a == "--fixed-dt") {
-      if (!value(v)) return false;
-      o.fixedDt = static_cast<float>(std::atof(v.c_str()));
-      if (o.fixedDt <= 0) {
-        std::cerr << "pondwander: --fixed-dt must be positive\n";
-        return false;
-      }
-    } else if (a == "--input") {
-      if (!value(o.inputScript)) return false;
-    } else if (a == "--data-dir") {
-      if (!value(o.dataDir)) return false;
-    } else if (a == "--log") {
-      if (!value(o.logFile)) return false;
-    } else if (a == "--screenshot") {
-      if (!value(o.screenshot)) return false;
-    } else if (a == "--content") {
-      if (!value(o.contentRoot)) return false;
-    } else if (a == "--start-scene") {
-      if (!value(v)) return false;
-      char* end = nullptr;
-      long index = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || index < 0 || index > 1000000) {
-        std::cerr << "pondwander: --start-scene needs a build index (a whole number from 0)\n";
-        return false;
-      }
-      o.startScene = static_cast<int>(index);
-    } else if (a == "--seed") {
-      if (!value(v)) return false;
-      o.seed = std::strtoull(v.c_str(), nullptr, 10);
-    } else if (a == "--help" || a == "-h") {
-      Usage();
-      std::exit(0);
-    } else {
-      bool known = false;
-      for (const ModuleOption& m : kModuleOptions) {
-        if (a == std::string("--") + m.name) {
-          known = true;
-          std::string val;
-          if (m.takesValue && !value(val)) return false;
-          o.extra[m.name] = val;
-        }
-      }
-      if (!known) {
-        std::cerr << "pondwander: unknown option " << a << "\n";
-        Usage();
-        return false;
-      }
+// The content folder to play: --content as given, else the first content/ (a
+// folder with a build.json) found from the executable's folder up through its
+// parents, else ./content. Empty, with `error` saying where it looked, when none is.
+std::string FindContentRoot(const AppOptions& options, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  auto isContent = [&](const fs::path& dir) { return fs::is_regular_file(dir / "build.json", ec); };
+  if (!options.contentRoot.empty()) {
+    if (isContent(options.contentRoot)) return options.contentRoot;
+    error = "--content \"" + options.contentRoot + "\": no build.json there";
+    return "";
+  }
+  std::vector<fs::path> looked;
+  if (char* base = SDL_GetBasePath()) {
+    fs::path dir = fs::path(base).lexically_normal();
+    SDL_free(base);
+    if (!dir.has_filename()) dir = dir.parent_path();  // the base path ends with a slash
+    for (;;) {
+      looked.push_back(dir / "content");
+      if (isContent(looked.back())) return looked.back().string();
+      if (dir == dir.parent_path()) break;
+      dir = dir.parent_path();
     }
   }
-  return true;
+  fs::path here = fs::current_path(ec) / "content";
+  looked.push_back(here);
+  if (isContent(here)) return "content";
+  error = "no content folder found (a content/ with a build.json); looked in";
+  for (const fs::path& p : looked) error += " " + p.string();
+  error += "; name one with --content DIR";
+  return "";
+}
+
+// --check-content's part beyond scenes, assets and templates: the files a run reads
+// at start-up, read the way the run reads them. The number of errors, each logged once.
+int CheckSettingsFiles(Content& content) {
+  int errors = 0;
+  std::string error;
+  if (!Storage::LoadCryptoSettings(content.PathOf("settings/storage.json"), &error)) {
+    Log::Error(error);
+    ++errors;
+  }
+  int before = Log::ErrorCount();
+  LocalizationConfig lc;
+  lc.folder = content.PathOf("strings");
+  lc.useSystemLanguage = false;
+  bool read = Localization::Initialize(lc);
+  errors += std::max(read ? 0 : 1, Log::ErrorCount() - before);
+  before = Log::ErrorCount();
+  read = Device::LoadConfig(content.PathOf("device.json"));
+  errors += std::max(read ? 0 : 1, Log::ErrorCount() - before);
+  return errors;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   AppOptions options;
-  if (!Parse(argc, argv, options)) return 2;
+  std::string error;
+  switch (ParseOptions(argc, argv, options, error)) {
+    case ParseResult::Run: break;
+    case ParseResult::Help: PrintHelp(std::cout); return 0;
+    case ParseResult::Error:
+      std::cerr << "pondwander: " << error << "\nrun 'pondwander --help' to see the options\n";
+      return 2;
+  }
+  std::string contentRoot = FindContentRoot(options, error);
+  if (contentRoot.empty()) {
+    std::cerr << "pondwander: " << error << "\n";
+    return options.contentRoot.empty() ? 1 : 2;  // not found, or a --content that is none
+  }
   if (!options.logFile.empty() && !Log::SetFile(options.logFile)) {
-    std::cerr << "pondwander: cannot write the log file " << options.logFile << "\n";
+    std::cerr << "pondwander: --log \"" << options.logFile << "\": the file cannot be written\n";
     return 2;
   }
+  CatchStopSignals();
   if (options.trace) {
     Log::SetTracing(true);
     Log::SetConsoleLevel(LogLevel::Trace);
@@ -154,22 +148,20 @@ int main(int argc, char** argv) {
   {
     Engine engine(clock);
     ContentConfig cc;
-    cc.root = options.contentRoot;
+    cc.root = contentRoot;
     Content content(engine, registry, cc);
 
     if (options.checkContent) {
-      // The stories' line keys are checked against the shipped string tables.
-      LocalizationConfig lc;
-      lc.folder = content.PathOf("strings");
-      lc.useSystemLanguage = false;
-      Localization::Initialize(lc);
-      int errors = content.LoadBuildList() ? content.CheckAll() : 1;
+      // The settings files first: the stories' line keys are checked against the string tables.
+      int errors = CheckSettingsFiles(content);
+      errors += content.LoadBuildList() ? content.CheckAll() : 1;
       std::cout << "check-content: " << content.SceneCount() << " scenes, " << errors << " errors\n";
       return errors == 0 ? 0 : 1;
     }
 
     AppContext context{options, engine, content};
     AppSystems systems(context);
+    if (!systems.Ready()) return 1;
 
     if (!content.LoadBuildList() || content.SceneCount() == 0) {
       Log::Error("pondwander: no scenes to play");
@@ -194,6 +186,11 @@ int main(int argc, char** argv) {
     auto frameStart = std::chrono::steady_clock::now();
     int64_t frame = 0;
     while (!engine.QuitRequested() && (options.frames < 0 || frame < options.frames)) {
+      if (g_stopSignal) {
+        Log::Info(std::string("pondwander: ") + (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM") + "; quitting");
+        engine.Quit();  // as closing the window does
+        break;
+      }
       engine.Step();
       ++frame;
       systems.AfterFrame(frame);
@@ -213,6 +210,7 @@ int main(int argc, char** argv) {
     }
     engine.Quit();
     Log::Info("pondwander: ran " + std::to_string(frame) + " frames");
+    if (!systems.Finish()) status = 1;
     // The game's objects go while the modules and assets they use are still there.
     engine.DestroyAllObjects();
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/executable.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -54,6 +55,37 @@ TEST(Headless, CheckContentFailsOnBrokenContent) {
   std::ofstream(dir + "/scenes/bad.json") << R"({"objects": [{"id": "x", "components": [{"type": "NoSuchType"}]}]})";
   EXPECT_NE(RunGame("--check-content --content " + dir), 0);
   std::filesystem::remove_all(dir);
+}
+
+// Each broken file of a copy of the dialogue fixture: one error, printed once.
+TEST(Headless, CheckContentReportsEachBrokenFileItLoadsOnce) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"a malformed scene", "scenes/dialogue.json", "{\"objects\": [", "scenes/dialogue.json: "},
+      {"storage settings without the vector", "settings/storage.json",
+       R"({"aesKey": "i9JeuzKf6ld30ocAB2LCXbK1xTzfpNX81UEzQDnDQ3I="})", "needs the text members"},
+      {"a storage key of the wrong length", "settings/storage.json", R"({"aesKey": "a2V5", "aesIv": "a2V5"})",
+       "\"aesKey\" is not the base64 text of 32 bytes"},
+      {"a malformed locale list", "strings/locales.json", "{\"locales\": ", "locales.json"},
+      {"a locale list without locales", "strings/locales.json", R"({"default": "en"})",
+       "expected an object with a \"locales\" array"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    std::filesystem::copy("tests/fixtures/dialogue", dir.Path(), std::filesystem::copy_options::recursive);
+    std::ofstream(dir / c.file, std::ios::trunc) << c.text;
+    CommandRun r = RunExe("--check-content --content " + dir.Path());
+    EXPECT_EQ(r.status, 1);
+    std::string all = r.out + r.err;
+    size_t first = all.find(c.message);
+    ASSERT_NE(first, std::string::npos) << all;
+    EXPECT_EQ(all.find(c.message, first + 1), std::string::npos) << "printed twice:\n" << all;
+  }
 }
 
 TEST(Headless, UnknownOptionIsRefused) { EXPECT_NE(RunGame("--no-such-option"), 0); }

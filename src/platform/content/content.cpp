@@ -671,6 +671,8 @@ int Content::CheckAll() {
   }
   std::sort(files.begin(), files.end());
   for (const std::string& f : files) {
+    // The build list's scenes were checked above; a second read would report each error again.
+    if (std::find(buildList_.begin(), buildList_.end(), f) != buildList_.end()) continue;
     std::string text;
     if (!ReadFile(PathOf(f), text)) continue;
     bool strict = f.rfind("scenes/", 0) == 0 || f.rfind("assets/", 0) == 0 || f.rfind("templates/", 0) == 0;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -117,6 +119,11 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
       error = "an object script needs an \"events\" array";
       return false;
     }
+    for (auto it = root.begin(); it != root.end(); ++it)
+      if (it.key() != "events") {
+        error = "unknown member \"" + it.key() + "\" (a script holds only \"events\")";
+        return false;
+      }
     list = &root["events"];
   }
   if (!list->is_array()) {
@@ -132,6 +139,18 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
       return false;
     };
     if (!j.is_object()) return fail("not an object");
+    // A misspelt member would otherwise be dropped and its event replayed with a default.
+    static const char* const kMembers[] = {"frame", "time", "device", "control", "value", "position", "finger", "phase"};
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (std::find_if(std::begin(kMembers), std::end(kMembers), [&](const char* m) { return it.key() == m; }) ==
+          std::end(kMembers))
+        return fail("unknown member \"" + it.key() + "\"");
+    for (const char* textMember : {"device", "control", "phase"})
+      if (j.contains(textMember) && !j[textMember].is_string())
+        return fail(std::string("\"") + textMember + "\" must be text");
+    if (j.contains("value") && !j["value"].is_number()) return fail("\"value\" must be a number");
+    if (j.contains("finger") && !j["finger"].is_number_integer()) return fail("\"finger\" must be a whole number");
+    if (j.contains("frame") && j.contains("time")) return fail("has both a \"frame\" and a \"time\"");
     Entry entry;
     if (j.contains("frame")) {
       if (!j["frame"].is_number_integer() || j["frame"].get<int64_t>() < 0)

@@ -102,6 +102,17 @@ bool Storage::LoadCryptoSettings(const std::string& path, std::string* error) {
       SetError(error, path + ": needs the text members \"aesKey\" and \"aesIv\"");
       return false;
     }
+    // AES-256 in CBC mode: a key of 32 bytes and a vector of 16. A wrong one would
+    // otherwise surface only as a save that cannot be written or read.
+    std::string bytes;
+    if (!Base64Decode(key->AsString(), bytes) || bytes.size() != 32) {
+      SetError(error, path + ": \"aesKey\" is not the base64 text of 32 bytes");
+      return false;
+    }
+    if (!Base64Decode(iv->AsString(), bytes) || bytes.size() != 16) {
+      SetError(error, path + ": \"aesIv\" is not the base64 text of 16 bytes");
+      return false;
+    }
     ConfigRef().aesKeyBase64 = key->AsString();
     ConfigRef().aesIvBase64 = iv->AsString();
     return true;

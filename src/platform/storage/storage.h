@@ -46,7 +46,8 @@ class Storage {
   static std::string CloudFolder();
   static std::string DefaultDataFolder();
   // Reads "aesKey" and "aesIv" from a JSON settings file into the configuration.
-  // False (with `error` set) when the file is missing or lacks either member.
+  // False (with `error` set, the configuration kept) when the file is missing, lacks
+  // either member, or they are not the base64 text of 32 and 16 bytes.
   static bool LoadCryptoSettings(const std::string& path, std::string* error = nullptr);
 };
 

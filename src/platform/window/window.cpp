@@ -1,5 +1,7 @@
 #include "platform/window/window.h"
 
+#include <cstring>
+
 Window* Window::s_current = nullptr;
 
 Window::Window(Engine& engine, WindowConfig config) : engine_(engine) {
@@ -7,6 +9,14 @@ Window::Window(Engine& engine, WindowConfig config) : engine_(engine) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Error(std::string("Window: SDL video could not start: ") + SDL_GetError());
+    return;
+  }
+  // Without a display SDL falls back on a driver that shows nothing, and the game
+  // would run unseen. Such a driver serves only when it is asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !(asked && *asked)) {
+    Log::Error("Window: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?)");
     return;
   }
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;

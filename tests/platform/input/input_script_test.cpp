@@ -72,6 +72,16 @@ TEST(InputScript, RejectsBrokenScriptsWithTheEventNamed) {
       {R"([{"frame":1,"device":"Touch","finger":0,"position":[1,1]}])", "\"phase\""},
       {R"([{"frame":1,"device":"Gamepad","control":"leftStick"}])", "a stick needs a \"position\""},
       {R"([{"frame":1,"device":"Mouse","control":"position","position":[1]}])", "\"position\" must be [x, y]"},
+      // A misspelt or mistyped member is refused rather than replayed with a default (or, for a
+      // member of the wrong type, an exception out of the JSON library).
+      {R"({"events":[],"speed":2})", "unknown member \"speed\""},
+      {R"([{"frame":1,"device":"Keyboard","control":"e","valeu":0}])", "event 0: unknown member \"valeu\""},
+      {R"([{"frame":1,"device":3,"control":"e"}])", "event 0: \"device\" must be text"},
+      {R"([{"frame":1,"device":"Touch","phase":1,"position":[1,1]}])", "event 0: \"phase\" must be text"},
+      {R"([{"frame":1,"device":"Keyboard","control":"e","value":"up"}])", "event 0: \"value\" must be a number"},
+      {R"([{"frame":1,"device":"Touch","finger":"a","phase":"began","position":[1,1]}])",
+       "event 0: \"finger\" must be a whole number"},
+      {R"([{"frame":1,"time":0.5,"device":"Keyboard","control":"e"}])", "event 0: has both a \"frame\" and a \"time\""},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.text);

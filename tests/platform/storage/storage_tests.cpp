@@ -131,16 +131,39 @@ TEST_F(StorageFiles, BrokenPreferencesFileStartsEmpty) {
   EXPECT_EQ(Preferences::GetInt("muteMusic", 3), 3);
 }
 
-TEST_F(StorageFiles, CryptoSettingsComeFromAFile) {
+TEST_F(StorageFiles, CryptoSettingsComeFromAFileOnlyWhenTheyFitTheCipher) {
+  const std::string key = "i9JeuzKf6ld30ocAB2LCXbK1xTzfpNX81UEzQDnDQ3I=", iv = "Xt6G2ilWhP8v/AawbONfBA==";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {"a key of 32 bytes and a vector of 16", R"({"aesKey":")" + key + R"(","aesIv":")" + iv + R"("})", ""},
+      {"no vector", R"({"aesKey":")" + key + R"("})", "needs the text members \"aesKey\" and \"aesIv\""},
+      {"not JSON", "{aesKey", "storage.json: "},
+      {"a short key", R"({"aesKey":"a2V5","aesIv":")" + iv + R"("})", "\"aesKey\" is not the base64 text of 32 bytes"},
+      {"a key that is not base64", R"({"aesKey":"not base64!","aesIv":")" + iv + R"("})",
+       "\"aesKey\" is not the base64 text of 32 bytes"},
+      {"a vector of 32 bytes", R"({"aesKey":")" + key + R"(","aesIv":")" + key + R"("})",
+       "\"aesIv\" is not the base64 text of 16 bytes"},
+  };
   std::string path = dir_ / "storage.json";
-  ASSERT_TRUE(WriteFileAtomic(path, R"({"aesKey":"a2V5","aesIv":"aXY="})"));
-  ASSERT_TRUE(Storage::LoadCryptoSettings(path));
-  EXPECT_EQ(Storage::Config().aesKeyBase64, "a2V5");
-  EXPECT_EQ(Storage::Config().aesIvBase64, "aXY=");
-  ASSERT_TRUE(WriteFileAtomic(path, R"({"aesKey":"a2V5"})"));
-  std::string error;
-  EXPECT_FALSE(Storage::LoadCryptoSettings(path, &error));
-  EXPECT_NE(error.find("aesIv"), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StorageConfig unset = Storage::Config();
+    unset.aesKeyBase64 = unset.aesIvBase64 = "";
+    Storage::Configure(unset);
+    ASSERT_TRUE(WriteFileAtomic(path, c.text));
+    std::string error;
+    EXPECT_EQ(Storage::LoadCryptoSettings(path, &error), c.error.empty());
+    if (c.error.empty()) {
+      EXPECT_EQ(Storage::Config().aesKeyBase64, key);
+      EXPECT_EQ(Storage::Config().aesIvBase64, iv);
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_EQ(Storage::Config().aesKeyBase64, "");  // a refused file leaves the cipher unset
+    }
+  }
 }
 
 }  // namespace
