@@ -10,6 +10,7 @@ if ! command -v npm >/dev/null 2>&1; then
   echo "deps/ink.sh: installing nodejs and npm"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
 fi
 stamp="$dir/node_modules/.package-lock.json"

@@ -44,7 +44,7 @@ Task<void> SignInButton::ShowName(std::shared_ptr<PlatformAccount> account) {
     co_return;
   }
   if (!self) co_return;
-  if (TextRenderer* t = _accountName.Get()) t->SetText(name);
+  if (UiText* t = _accountName.Get()) t->SetText(name);
 }
 
 void SignInButton::Click() {

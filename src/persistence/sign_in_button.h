@@ -10,7 +10,7 @@ class SignInButton : public Component {
  public:
   Ref<Button> _button;              // the button; its click calls Click
   Ref<SceneObject> _signedIn;       // shown while signed in
-  Ref<TextRenderer> _accountName;   // shows the account's name
+  Ref<UiText> _accountName;         // shows the account's name (an interface text, placed on the canvas)
   Ref<SceneObject> _notSignedIn;    // shown while not signed in
 
   // Target of the button's click: signs in, unless there is no network.

@@ -13,7 +13,7 @@ class SignInButtonTest : public PersistenceTest {
     root->SetActive(false);
     button_ = root->AddComponent<Button>();
     signedIn_ = SceneObject::Create("SignedIn", &root->GetTransform());
-    name_ = signedIn_->AddComponent<TextRenderer>();
+    name_ = signedIn_->AddComponent<UiText>();
     notSignedIn_ = SceneObject::Create("NotSignedIn", &root->GetTransform());
     SignInButton* b = root->AddComponent<SignInButton>();
     b->_button = button_;
@@ -26,7 +26,7 @@ class SignInButtonTest : public PersistenceTest {
   Button* button_ = nullptr;
   SceneObject* signedIn_ = nullptr;
   SceneObject* notSignedIn_ = nullptr;
-  TextRenderer* name_ = nullptr;
+  UiText* name_ = nullptr;
 };
 
 TEST_F(SignInButtonTest, ShowsTheAccountOnceInitialised) {

@@ -1,6 +1,10 @@
 #include "platform/ui/ui.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
 
 #include <string>
 #include <vector>
@@ -541,6 +545,50 @@ TEST_F(UiTest, InputModuleFeedsNavigationSubmitCancelAndPointers) {
   EXPECT_FALSE(Events().IsPointerOverGameObject(1));
   EXPECT_EQ(log, (std::vector<std::string>{"c:enter", "c:select", "c:up", "c:click", "c:exit"}));
   GetEngine().RemoveSystem(&module);
+}
+
+// The shipped title's overlay canvas (its elements' rect transforms only) at three
+// window sizes: every element, the account name and the sign-in button among them,
+// lies inside the window.
+TEST_F(UiTest, TheTitlesOverlayElementsStayInsideTheWindowAtEverySize) {
+  std::ifstream in("content/scenes/menu.json");
+  nlohmann::json menu = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(menu.is_object());
+  std::set<std::string> onCanvas = {"canvas"};  // ids
+  std::vector<std::string> names;                 // what Find looks up
+  nlohmann::json objects = nlohmann::json::array();
+  for (const auto& o : menu["objects"]) {
+    bool canvas = o.value("id", "") == "canvas";
+    if (!canvas && !onCanvas.count(o.value("parent", ""))) continue;
+    onCanvas.insert(o.value("id", ""));
+    names.push_back(o.value("name", o.value("id", "")));
+    nlohmann::json copy = o;
+    copy["active"] = true;  // the account name shows once signed in
+    copy["components"] = nlohmann::json::array();
+    for (const auto& c : o["components"])
+      if (c["type"] == "RectTransform" || c["type"] == "Canvas") copy["components"].push_back(c);
+    objects.push_back(copy);
+  }
+  ASSERT_GE(onCanvas.count("accountName") + onCanvas.count("signInButton"), 2u);
+  ASSERT_NE(LoadScene(nlohmann::json{{"objects", objects}}.dump()), nullptr);
+  ASSERT_EQ(LoadErrors(), 0);
+
+  for (Vector2 size : {Vector2{800, 600}, Vector2{1280, 720}, Vector2{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+    ui_->SetScreenSize(size);
+    Step();
+    for (const std::string& id : names) {
+      RectTransform* rect = FindComponent<RectTransform>(id);
+      ASSERT_NE(rect, nullptr) << id;
+      // An overlay canvas maps one canvas unit to one pixel: world corners are screen points.
+      for (const Vector3& corner : rect->GetWorldCorners()) {
+        EXPECT_GE(corner.x, 0) << id;
+        EXPECT_LE(corner.x, size.x) << id;
+        EXPECT_GE(corner.y, 0) << id;
+        EXPECT_LE(corner.y, size.y) << id;
+      }
+    }
+  }
 }
 
 }  // namespace
