@@ -20,13 +20,6 @@
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(CommandLine, EachArgumentGivesItsStatusAndMessage) {
   TempFolder dir;
   std::ofstream(dir / "malformed.json") << "{";

@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 int RunGame(const std::string& args) { return std::system((Exe() + " " + args + " 2>/dev/null").c_str()); }
 
 std::string TempDir(const std::string& name) {

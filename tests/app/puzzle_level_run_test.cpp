@@ -19,13 +19,6 @@ namespace {
 
 const char* kLevel = "tests/fixtures/puzzle_level";
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 int RunGame(const std::string& args) { return std::system((Exe() + " " + args + " >/dev/null 2>&1").c_str()); }
 
 // A screenshot of the fixture level.

@@ -15,6 +15,14 @@ inline std::string Exe() {
   return std::string(b ? b : "build") + "/pondwander";
 }
 
+// The whole content of a file; empty when it cannot be read.
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 // One finished run of a command: its exit status (-1 when it did not exit by
 // itself) and what it wrote to the console.
 struct CommandRun {
@@ -30,14 +38,8 @@ inline CommandRun RunCommand(const std::string& command) {
   int raw = std::system((command + " >" + out + " 2>" + err + " </dev/null").c_str());
   CommandRun run;
   if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  run.out = slurp(out);
-  run.err = slurp(err);
+  run.out = Slurp(out);
+  run.err = Slurp(err);
   return run;
 }
 
