@@ -103,7 +103,7 @@ const std::vector<Option>& Options() {
       {"trace", nullptr, "also log the trace lines (events, loads, knots, solves, swaps)", "off", false,
        [](AppOptions& o, const std::string&) { o.trace = true; return std::string(); }},
       {"start-scene", "N", "load the scene of build index N first (content/build.json)", "0, the title", false,
-       [](AppOptions& o, const std::string& v) { return ReadWhole(v, 0, kMaxFrames, o.startScene); }},
+       [](AppOptions& o, const std::string& v) { return ReadWhole(v, 0, std::numeric_limits<int>::max(), o.startScene); }},
       {"seed", "N", "start the random numbers from N (0 to 18446744073709551615)", "1", false,
        [](AppOptions& o, const std::string& v) {
          return ReadWhole<uint64_t>(v, 0, std::numeric_limits<uint64_t>::max(), o.seed);

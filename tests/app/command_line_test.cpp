@@ -41,6 +41,7 @@ TEST(CommandLine, EachArgumentGivesItsStatusAndMessage) {
       {"frame time that is no number", "--fixed-dt nan", 2, "--fixed-dt \"nan\": not a number of seconds"},
       {"a value missing at the end", "--frames", 2, "pondwander: --frames needs a value (N)"},
       {"an option where the value belongs", "--log --headless", 2, "--log needs a value (FILE)"},
+      {"a start scene that is no number", "--start-scene first", 2, "--start-scene \"first\": not a whole number"},
       {"an unknown option", "--no-such-option", 2, "pondwander: unknown option --no-such-option"},
       {"a stray argument", "play", 2, "unexpected argument \"play\""},
       {"an option given twice", "--frames 1 --frames 2", 2, "--frames is given twice"},
