@@ -148,7 +148,12 @@ void BM_CharactersMidCrossing(benchmark::State& state) {
   link->UpdateLink();
   std::vector<CharacterMovement*> movers;
   for (int i = 0; i < kCharacters; ++i) {
+    // GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+    // prepended to a std::string (its bug 105651); the concatenation is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     SceneObject* o = SceneObject::Create("c" + std::to_string(i));
+#pragma GCC diagnostic pop
     o->GetTransform().SetPosition({7.0f, 1.0f + 8.0f * static_cast<float>(i) / kCharacters, 0});
     o->AddComponent<NavAgent>();
     o->AddComponent<SpriteRenderer>();

@@ -65,7 +65,12 @@ struct Page {
         { "type": "Slider", "fields": { "_minValue": 1, "_maxValue": 2,
           "_onValueChanged": [ { "target": "@page/DiarySettings", "method": "UpdateFontSizeMultiplier" } ] } } ] })";
     for (int i = 0; i < kTexts; ++i) {
+      // GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+      // prepended to a std::string (its bug 105651); the concatenation is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
       std::string id = "t" + std::to_string(i);
+#pragma GCC diagnostic pop
       json += R"(, { "id": ")" + id + R"(", "parent": "canvas", "components": [ { "type": "RectTransform" },
         { "type": "UiText", "fields": { "_text": "A line of the diary", "_fontSize": 28 } },
         { "type": "AccessibilityItem_Text", "fields": { "_textMesh": "@)" + id + R"(/UiText" } } ] })";
