@@ -83,4 +83,16 @@ TEST(Headless, CheckContentReportsEachBrokenFileItLoadsOnce) {
 
 TEST(Headless, UnknownOptionIsRefused) { EXPECT_NE(RunGame("--no-such-option"), 0); }
 
+TEST(Headless, StartSceneLoadsThatBuildIndexFirstAndRefusesAnIndexPastTheList) {
+  TempFolder dir;
+  ASSERT_EQ(RunGame("--headless --frames 2 --trace --start-scene 1 --data-dir " + dir / "data" + " --log " +
+                    dir / "run.log"),
+            0);
+  std::string log = Slurp(dir / "run.log");
+  EXPECT_NE(log.find("Scene loaded: scenes/level01.json (build index 1)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("(build index 0)"), std::string::npos) << "the menu is not loaded first";
+  EXPECT_NE(RunGame("--headless --frames 2 --start-scene 2 --data-dir " + dir / "data"), 0);
+  EXPECT_NE(RunGame("--headless --start-scene first"), 0);
+}
+
 }  // namespace
