@@ -244,8 +244,22 @@ void PlayerEventHandler::AllowInput(bool allow, bool lockIntent) {
 }
 
 void PlayerEventHandler::CheckIfVisible() {
+  IntGameEvent* e = OnVevazuVisible.Get();
+  if (!e) {
+    if (!warnedVisible_) {
+      warnedVisible_ = true;
+      Log::Warning("PlayerEventHandler on '" + Owner().Name() +
+                   "': OnVevazuVisible is not set; the visibility is not reported");
+    }
+    return;
+  }
   SpriteRenderer* s = _spriteRenderer.Get();
-  if (IntGameEvent* e = OnVevazuVisible.Get()) e->Raise(s && s->IsVisible() ? 1 : 0);
+  e->Raise(s && s->IsVisible() ? 1 : 0);
+}
+
+void PlayerEventHandler::CheckVisibilityEvent(ContentCheck& check) const {
+  // Only levels that ask for the report need the channel: a warning, not an error.
+  if (!OnVevazuVisible) check.Warning("OnVevazuVisible", "is not set; CheckIfVisible reports nothing");
 }
 
 void PlayerEventHandler::StartJourney() {
@@ -350,5 +364,6 @@ void DevazuriruzoduEventHandler::CheckCommandState(ContentCheck& check) const {
   }
   AnimatorController* c = a->Controller();
   if (!c || c->StateIndex(kCommandState) < 0)
-    check.Error("_animator", "has no state \"Kaeferlord-command\" in its controller; every walking order would wait for good");
+    check.Error("_animator",
+                "has no state \"Kaeferlord-command\" in its controller; every walking order would wait for good");
 }

@@ -200,6 +200,7 @@ class PlayerEventHandler : public CharacterEventHandler {
     t.Operation("StartJourney", &PlayerEventHandler::StartJourney);
     t.Operation("JumpInPlace", &PlayerEventHandler::JumpInPlace);
     t.Operation("GrabHat", &PlayerEventHandler::GrabHat);
+    t.Check(&PlayerEventHandler::CheckVisibilityEvent);
   }
 
   // The base rule for the intent; OnDestinationReached exactly once per arrival
@@ -243,8 +244,10 @@ class PlayerEventHandler : public CharacterEventHandler {
 
  private:
   Routine Jump(Ref<GameEvent> raiseAtPeak);
+  void CheckVisibilityEvent(ContentCheck& check) const;
   RoutineHandle jump_;
   Subscription colliderBack_;  // EnableCollider at the next path
+  bool warnedVisible_ = false;
 };
 
 // The beetle lord's facade: every walking order (a MovementAction) waits for the

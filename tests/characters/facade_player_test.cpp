@@ -34,7 +34,8 @@ TEST_F(FacadeTest, TheFrogsTapOrderWalksToThePointerWorldPoint) {
 }
 
 TEST_F(FacadeTest, TheInPlaceJumpPeaksAbout030SecondsIntoTheLiftAndGivesAgentAndInputBack) {
-  LoadCast(R"(, {"id": "peak", "components": [{"type": "GameEventListener", "fields": {"Event": "asset:assets/characters/jump_peak.json"}}]})");
+  LoadCast(R"(, {"id": "peak", "components": [
+      {"type": "GameEventListener", "fields": {"Event": "asset:assets/characters/jump_peak.json"}}]})");
   auto* listener = FindComponent<GameEventListener>("peak");
   int peaks = 0;
   float peakAt = -1, lift = -1;

@@ -227,7 +227,8 @@ TEST_F(FacadeTest, AnActionGivenAfterEasingWaitsForTheNextFinishedScaleIn) {
       {"id": "act", "components": [{"type": "MovementAction", "fields": {"_destination": "@spot"}}]},
       {"id": "kid", "transform": {"position": [4, 2, 0]}, "components": [
         {"type": "EasingOnEnable", "fields": {"_randomOffset": 0, "_startsDisabled": false}},
-        {"type": "CharacterMovement"}, {"type": "CharacterEventHandler", "fields": {"_characterMovement": "@kid/CharacterMovement"}}]})");
+        {"type": "CharacterMovement"},
+        {"type": "CharacterEventHandler", "fields": {"_characterMovement": "@kid/CharacterMovement"}}]})");
   auto* kid = FindComponent<CharacterEventHandler>("kid");
   auto* easing = FindComponent<EasingOnEnable>("kid");
   auto* action = FindComponent<MovementAction>("act");
@@ -264,7 +265,8 @@ TEST_F(FacadeTest, BadFacadeContentIsReportedAtLoadNamingTheField) {
        R"({"id": "h", "components": [{"type": "CharacterEventHandler"}]})",
        "object 'h': CharacterEventHandler: field '_characterMovement': is not set"},
       {"a beetle lord whose controller lacks the command state",
-       R"({"id": "lord", "components": [{"type": "Animator", "fields": {"_controller": "asset:assets/characters/olm_without_turn.json"}},
+       R"({"id": "lord", "components": [
+          {"type": "Animator", "fields": {"_controller": "asset:assets/characters/olm_without_turn.json"}},
           {"type": "CharacterMovement"}, {"type": "DevazuriruzoduEventHandler", "fields": {
           "_characterMovement": "@lord/CharacterMovement", "_animator": "@lord/Animator"}}]})",
        "object 'lord': DevazuriruzoduEventHandler: field '_animator': has no state \"Kaeferlord-command\""},
