@@ -64,7 +64,8 @@ class FacadeTest : public CharacterTest {
   }
 
   // The frog at (2, 5), the newt at (6, 5), the updater; `more` adds objects.
-  void LoadCast(const std::string& more = "") {
+  // `expectedErrors`: content errors the extra objects are meant to cause.
+  void LoadCast(const std::string& more = "", int expectedErrors = 0) {
     std::string frogParts = R"(, {"type": "SortingGroup"},
         {"type": "Rigidbody", "fields": {"_isKinematic": true}}, {"type": "SphereCollider", "fields": {"_radius": 0.2}},
         {"type": "PlayerEventHandler", "fields": {)" + FacadeFields("frog") +
@@ -78,7 +79,7 @@ class FacadeTest : public CharacterTest {
       )" + CharacterJson("frog", 2, 5, R"({"_speed": 3})", frogParts) +
               R"(, {"id": "listener", "parent": "frog"}, )" +
               CharacterJson("newt", 6, 5, R"({"_speed": 3})", newtParts) + more + "]}");
-    ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+    ASSERT_EQ(LoadErrors(), expectedErrors) << Logs().Text();
     Find("frog")->SetTag("Player");
     for (const char* id : {"frog", "newt"}) FindComponent<Animator>(id)->SetController(controller_);
     frog_ = FindComponent<PlayerEventHandler>("frog");

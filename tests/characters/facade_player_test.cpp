@@ -50,6 +50,7 @@ TEST_F(FacadeTest, TheInPlaceJumpPeaksAbout030SecondsIntoTheLiftAndGivesAgentAnd
   EXPECT_TRUE(frog_->IsIntentLocked());
   int windUp = StepUntil([&] { return !agent->Enabled(); }, 60);
   EXPECT_NEAR(windUp * kFrame, 0.3f, 1.5f * kFrame);
+  frog_->JumpInPlace(listener->Event.Get());  // ignored while jumping: the timings below stay
   float highest = 0;
   for (int frame = 1; frame < 120 && frog_->IsJumping(); ++frame) {
     Step();
@@ -128,6 +129,22 @@ TEST_F(FacadeTest, TheBeetleLordTakesAWalkingOrderOnlyAfterItsCommandStateWasEnt
   StepSeconds(1.0f);
   EXPECT_EQ(lord->GetIntent(), other.get()) << "the lock is tested when the command ends";
   EXPECT_EQ(Journaled("other.OnCancelled"), 0);
+}
+
+TEST_F(FacadeTest, ABeetleLordWithoutTheCommandStateTakesItsOrdersAtOnceAndSaysSoOnce) {
+  LoadCast(R"(, {"id": "act", "components": [{"type": "MovementAction", "fields": {"_destination": "@newt"}}]},
+      {"id": "lord", "transform": {"position": [4, 2, 0]}, "components": [
+        {"type": "NavAgent"}, {"type": "SortingGroup"},
+        {"type": "Animator", "fields": {"_controller": "asset:assets/characters/olm_without_turn.json"}},
+        {"type": "SpriteRenderer"}, {"type": "CharacterMovement"},
+        {"type": "DevazuriruzoduEventHandler", "fields": {)" +
+               FacadeFields("lord") + "}}]}", /*expectedErrors=*/1);
+  auto* lord = FindComponent<DevazuriruzoduEventHandler>("lord");
+  auto* action = FindComponent<MovementAction>("act");
+  lord->SetIntent(action);
+  lord->SetIntent(action);
+  EXPECT_EQ(lord->GetIntent(), action);
+  EXPECT_EQ(Logs().Count(LogLevel::Warning, "the animator has no state \"Kaeferlord-command\""), 1);
 }
 
 TEST_F(FacadeTest, TheObstacleSendsTheFrogFleeingAQuarterBeyondItsBody) {
