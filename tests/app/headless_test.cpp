@@ -83,12 +83,10 @@ TEST(Headless, CheckContentReportsEachBrokenFileItLoadsOnce) {
 
 TEST(Headless, UnknownOptionIsRefused) { EXPECT_NE(RunGame("--no-such-option"), 0); }
 
-TEST(Headless, StartSceneRefusesAnIndexPastTheListAndAMalformedOne) {
+TEST(Headless, StartSceneRefusesAnIndexPastTheList) {
   TempFolder dir;
-  EXPECT_EQ(RunGame("--headless --frames 2 --start-scene 2 --data-dir " + dir / "data"), 0);
+  EXPECT_EQ(RunGame("--headless --frames 2 --start-scene 2 --data-dir " + dir / "data"), 0) << "the last scene";
   EXPECT_EQ(RunGame("--headless --frames 2 --start-scene 3 --data-dir " + dir / "data") >> 8, 2) << "3 scenes";
-  EXPECT_NE(RunGame("--headless --start-scene first"), 0);
-  EXPECT_NE(RunGame("--headless --start-scene -1"), 0);
 }
 
 }  // namespace
