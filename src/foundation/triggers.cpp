@@ -1,11 +1,7 @@
 #include "foundation/triggers.h"
 
-void TriggerZone::OnTriggerEnter(Collider& other) {
-  if (OnTriggerEntered) OnTriggerEntered(other);
-}
-void TriggerZone::OnTriggerExit(Collider& other) {
-  if (OnTriggerExited) OnTriggerExited(other);
-}
+void TriggerZone::OnTriggerEnter(Collider& other) { OnTriggerEntered.Raise(other); }
+void TriggerZone::OnTriggerExit(Collider& other) { OnTriggerExited.Raise(other); }
 
 // ---------------------------------------------------------------------------
 using CollisionType = RaiseEventOnCollision::CollisionType;

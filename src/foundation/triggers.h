@@ -3,18 +3,19 @@
 // and nearness into calls and configured events, so that levels wire reactions
 // without code. (The relays of a character's movement live with the characters.)
 
-#include <functional>
 #include <string>
 
 #include "platform/content/content.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 
-// A 3D trigger volume that passes its enter and exit contacts on to code.
+// A 3D trigger volume that passes its enter and exit contacts on to code. Any
+// number of listeners may hear one zone (a talk zone and a hint on the same
+// volume); each drops only its own subscription.
 class TriggerZone : public Component {
  public:
-  std::function<void(Collider&)> OnTriggerEntered;
-  std::function<void(Collider&)> OnTriggerExited;
+  Event<Collider&> OnTriggerEntered;
+  Event<Collider&> OnTriggerExited;
   void OnTriggerEnter(Collider& other) override;
   void OnTriggerExit(Collider& other) override;
 };

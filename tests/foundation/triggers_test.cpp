@@ -88,7 +88,7 @@ TEST_F(TriggerTest, SolidContactsFireCollisionRelays) {
   EXPECT_EQ(got[0], FindComponent<Rigidbody2D>("frog"));
 }
 
-TEST_F(TriggerTest, TriggerZonePassesContactsOnAndTheDummyDoesNot) {
+TEST_F(TriggerTest, TriggerZonePassesContactsToEveryListenerAndTheDummyDoesNot) {
   LoadScene(R"({"objects": [
     {"id": "zone", "transform": {"position": [5, 0, 0]}, "components": [
       {"type": "BoxCollider", "fields": {"_isTrigger": true}}, {"type": "TriggerZone"}]},
@@ -97,15 +97,25 @@ TEST_F(TriggerTest, TriggerZonePassesContactsOnAndTheDummyDoesNot) {
     {"id": "frog", "components": [{"type": "Rigidbody", "fields": {"_isKinematic": true}}, {"type": "SphereCollider"}]}]})");
   std::vector<std::string> seen;
   auto* zone = FindComponent<TriggerZone>("zone");
-  zone->OnTriggerEntered = [&](Collider& c) { seen.push_back("in " + c.Owner().Name()); };
-  zone->OnTriggerExited = [&](Collider& c) { seen.push_back("out " + c.Owner().Name()); };
+  // Two listeners on one zone (a talk zone and a hint): both hear the frog.
+  Subscription talkIn = zone->OnTriggerEntered.Subscribe([&](Collider& c) { seen.push_back("talk in " + c.Owner().Name()); });
+  Subscription talkOut = zone->OnTriggerExited.Subscribe([&](Collider& c) { seen.push_back("talk out " + c.Owner().Name()); });
+  Subscription hintIn = zone->OnTriggerEntered.Subscribe([&](Collider&) { seen.push_back("hint in"); });
   auto* mute = FindComponent<DummyTriggerZone>("mute");
-  mute->OnTriggerEntered = [&](Collider&) { seen.push_back("dummy"); };
-  Find("frog")->GetTransform().SetPosition({5, 0, 0});
-  Step(2);
-  Find("frog")->GetTransform().SetPosition({0, 0, 0});
-  Step(2);
-  EXPECT_EQ(seen, (std::vector<std::string>{"in frog", "out frog"}));
+  Subscription dummy = mute->OnTriggerEntered.Subscribe([&](Collider&) { seen.push_back("dummy"); });
+  auto visit = [&] {
+    Find("frog")->GetTransform().SetPosition({5, 0, 0});
+    Step(2);
+    Find("frog")->GetTransform().SetPosition({0, 0, 0});
+    Step(2);
+  };
+  visit();
+  EXPECT_EQ(seen, (std::vector<std::string>{"talk in frog", "hint in", "talk out frog"}));
+  // One listener leaving takes only its own subscription with it.
+  seen.clear();
+  hintIn.Reset();
+  visit();
+  EXPECT_EQ(seen, (std::vector<std::string>{"talk in frog", "talk out frog"}));
 }
 
 TEST_F(TriggerTest, ProximityFiresOnceStrictlyInsideTheDistance) {
