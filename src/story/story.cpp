@@ -19,4 +19,23 @@ void RegisterDialogueTypes(TypeRegistry& r) {
   r.Add<DialogueEvent_InvokeEvent>("DialogueEvent_InvokeEvent");
   r.Add<DialogueEvent_PlaceNoteSelection>("DialogueEvent_PlaceNoteSelection");
   r.Add<UUID>("UUID");
+
+  r.Add<FinishedKnotCondition>("FinishedKnotCondition");
+  r.Add<DialogueHinter>("DialogueHinter");
+  r.Add<UI_SpeechbubbleHint>("UI_SpeechbubbleHint");
+  r.Add<VisibilityByCharacterOnScreen>("VisibilityByCharacterOnScreen");
+  r.Add<UI_PointToTransform>("UI_PointToTransform");
+  r.Add<StoryCollider>("StoryCollider");
+  r.Add<StoryColliderStaysActive>("StoryColliderStaysActive");
+  r.Add<DisableColliderOnStory>("DisableColliderOnStory");
+  r.Add<HintingAnimal>("HintingAnimal");
+  r.Add<DialogueOnStart>("DialogueOnStart");
+  r.Add<ConditionalDialogueStarter>("ConditionalDialogueStarter");
+  r.Add<RecurringDialogue>("RecurringDialogue");
+  r.Add<OneLiner>("OneLiner");
+  r.Add<StoryTrigger>("StoryTrigger");
+  r.Add<StoryTrigger_DisableGameObject>("StoryTrigger_DisableGameObject");
+  r.Add<StoryTrigger_RaiseEvent>("StoryTrigger_RaiseEvent");
+  r.Add<ListenToStoryVariable>("ListenToStoryVariable");
+  r.Add<SetStoryVariableByWorldFact>("SetStoryVariableByWorldFact");
 }

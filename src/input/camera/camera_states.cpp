@@ -49,7 +49,10 @@ void CameraStateHandler::Awake() {
 void RegisterCameraStateHandler::Awake() {
   CameraStateHandler* handler = RegisterOwn();
   if (!handler) return;
-  if (Referencer* r = Referencer::Instance()) r->Register<ICameraFollowRequest>(handler);
+  if (Referencer* r = Referencer::Instance()) {
+    r->Register<ICameraFollowRequest>(handler);
+    r->Register<ICameraFraming>(handler);
+  }
 }
 
 void CameraStateHandler::OnEnable() {

@@ -19,6 +19,7 @@
 #include "platform/content/content.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
+#include "story/story_services.h"
 
 class CameraState;
 class CameraState_FollowTransform;
@@ -38,8 +39,10 @@ class ICurrentLevel {
 
 // Drives the game camera: runs one camera state at a time and moves the rig to
 // that state's position every frame, in x and y only (depth belongs to zoom and
-// framing). Following, waiting and framing requests are refused while locked.
-class CameraStateHandler : public Component, public ICameraFollowRequest {
+// framing). Following, waiting and framing requests are refused while locked. It
+// serves the link crossings as their ICameraFollowRequest and the story's speaker
+// hints as their ICameraFraming.
+class CameraStateHandler : public Component, public ICameraFollowRequest, public ICameraFraming {
  public:
   enum class CameraEventType { FollowTransform = 0, ForceFrame = 1 };
   // A request sent by other systems (the ladder crossing asks to follow again).
@@ -99,18 +102,20 @@ class CameraStateHandler : public Component, public ICameraFollowRequest {
     SwitchState(CameraEvent{CameraEventType::FollowTransform, target});
   }
   // Switch to the follow state, keeping its target. Refused while locked.
-  void FollowTransform();
+  void FollowTransform() override;
   // Switch to the waiting state. Refused while locked.
   void Waiting();
   // The framing state's FrameTo(frameTarget, info); info may be null. Refused while locked.
   void ForceFrame(Transform* frameTarget, const FramingInfo* info);
+  // The same without options.
+  void ForceFrame(Transform* frameTarget) override { ForceFrame(frameTarget, nullptr); }
   // Retargets the follow state; with focusTarget also switches to it (not refused
   // while locked, but a locked handler keeps running its current state).
   void SetFollowTransform(Transform* follow, bool focusTarget);
   // Makes `state` current. Refused while locked.
   void UpdateState(CameraState* state);
   // True while the framing state is current.
-  bool IsControllingCamera() const;
+  bool IsControllingCamera() const override;
   void Lock() { _isLocked = true; }
   void Unlock() { _isLocked = false; }
   bool IsLocked() const { return _isLocked; }
@@ -152,7 +157,8 @@ class CameraStateHandler : public Component, public ICameraFollowRequest {
 };
 
 // Registers the camera handler of its own object with the Referencer, also as
-// the ICameraFollowRequest the link crossings ask.
+// the ICameraFollowRequest the link crossings ask and the ICameraFraming of the
+// speaker hints.
 class RegisterCameraStateHandler : public ReferenceRegister<CameraStateHandler> {
  public:
   void Awake() override;
