@@ -48,7 +48,8 @@ void Register() {
   RegisterTriggerTypes(r);
 }
 
-// The fixture's canvas, pool, runner and the frog on a fixed 60 fps clock.
+// The fixture's canvas, pool, runner and the frog on a fixed 60 fps clock, with
+// `extraObjects` (a JSON list continuation) and, when asked, physics.
 struct Dialogue {
   Engine engine{[] {
     FrameClockConfig c;
@@ -66,12 +67,18 @@ struct Dialogue {
     return c;
   }()};
   std::unique_ptr<AudioEngine> audio;
+  std::unique_ptr<PhysicsSystem> physics;
   DialogueHandler* runner = nullptr;
   SpeechbubbleHandler* pool = nullptr;
   StoryWrapper* story = nullptr;
+  int errors = 0;
 
-  Dialogue() {
+  explicit Dialogue(const std::string& extraObjects = "", bool withPhysics = false) {
     engine.AddSystem(&ui);
+    if (withPhysics) {
+      physics = std::make_unique<PhysicsSystem>();
+      engine.AddSystem(physics.get());
+    }
     AudioEngineConfig ac;
     ac.realDevice = false;
     audio = std::make_unique<AudioEngine>(engine, ac);
@@ -92,8 +99,9 @@ struct Dialogue {
       { "id": "frog", "transform": { "position": [-2, -1, 0] }, "components": [
           { "type": "AudioSource" }, { "type": "DynamicSpeechSynth" },
           { "type": "Speaker", "fields": { "_speakerEffects": "asset:speakers/Frog.json",
-              "_dynamicSpeechSynth": "@frog/DynamicSpeechSynth", "_audioSource": "@frog/AudioSource" } } ] } ] })",
-                          "bench.json");
+              "_dynamicSpeechSynth": "@frog/DynamicSpeechSynth", "_audioSource": "@frog/AudioSource" } } ] })" +
+                              extraObjects + "] }",
+                          "bench.json", -1, &errors);
     runner = engine.FindObject("runner")->GetComponent<DialogueHandler>();
     pool = engine.FindObject("pool")->GetComponent<SpeechbubbleHandler>();
     story = content.LoadAsset<StoryWrapper>("assets/stories/dialogue.json");
@@ -102,6 +110,7 @@ struct Dialogue {
   ~Dialogue() {
     engine.RemoveSystem(&ui);
     engine.DestroyAllObjects();
+    if (physics) engine.RemoveSystem(physics.get());
     audio.reset();
     Localization::Shutdown();
   }
@@ -202,62 +211,9 @@ std::string ZoneObjects(bool populated) {
   return json;
 }
 
-// The dialogue scene of the benchmarks above with physics and the zone objects.
-struct Zones {
-  Engine engine{[] {
-    FrameClockConfig c;
-    c.fixed = true;
-    return c;
-  }()};
-  Content content{engine, TypeRegistry::Global(), [] {
-                    ContentConfig c;
-                    c.root = kRoot;
-                    return c;
-                  }()};
-  UiSystem ui{[] {
-    UiConfig c;
-    c.screenSize = {1280, 720};
-    return c;
-  }()};
-  PhysicsSystem physics;
-  StoryWrapper* story = nullptr;
-  int errors = 0;
-
-  explicit Zones(bool populated) {
-    engine.AddSystem(&ui);
-    engine.AddSystem(&physics);
-    LocalizationConfig lc;
-    lc.folder = std::string(kRoot) + "/strings";
-    lc.useSystemLanguage = false;
-    Localization::Initialize(lc);
-    content.LoadAsset<AccessibilitySettings>("assets/accessibility.json")->SetData(AccessibilityData{});
-    content.LoadSceneText(R"({ "objects": [
-      { "id": "camera", "tag": "MainCamera", "transform": { "position": [0, 0, -10] },
-        "components": [ { "type": "Camera", "fields": { "_orthographicSize": 3 } } ] },
-      { "id": "canvas", "components": [ { "type": "RectTransform" }, { "type": "Canvas" } ] },
-      { "id": "pool", "components": [ { "type": "SpeechbubbleHandler", "fields": {
-          "_dialogueCanvas": "@canvas/RectTransform", "_speechbubbleTemplate": "template:templates/bubble.json" } } ] },
-      { "id": "events", "components": [ { "type": "DialogueEventsHandler" } ] },
-      { "id": "runner", "components": [ { "type": "DialogueHandler", "fields": {
-          "_eventsHandler": "@events/DialogueEventsHandler", "_speechbubbleHandler": "@pool/SpeechbubbleHandler" } } ] },
-      { "id": "frog", "transform": { "position": [-2, -1, 0] }, "components": [
-          { "type": "Speaker", "fields": { "_speakerEffects": "asset:speakers/Frog.json" } } ] })" +
-                              ZoneObjects(populated) + "] }",
-                          "zones-bench.json", -1, &errors);
-    story = content.LoadAsset<StoryWrapper>("assets/stories/zones.json");
-    story->InitializeStory();
-    for (int i = 0; i < 10; ++i) engine.Step();
-  }
-  ~Zones() {
-    engine.RemoveSystem(&physics);
-    engine.RemoveSystem(&ui);
-    engine.DestroyAllObjects();
-    Localization::Shutdown();
-  }
-};
-
 void BM_VariableWriteRetestingTriggers(benchmark::State& state) {
-  Zones z(true);
+  Dialogue z(ZoneObjects(true), true);
+  z.story = z.content.LoadAsset<StoryWrapper>("assets/stories/zones.json");
   if (z.errors) state.SkipWithError("the zone scene has content errors");
   int value = 0;
   for (auto _ : state) z.story->SetVariable("count", ++value % 100);
@@ -266,7 +222,8 @@ void BM_VariableWriteRetestingTriggers(benchmark::State& state) {
 BENCHMARK(BM_VariableWriteRetestingTriggers)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleFrame(benchmark::State& state) {
-  Zones z(state.range(0) != 0);
+  Dialogue z(ZoneObjects(state.range(0) != 0), true);
+  for (int i = 0; i < 10; ++i) z.engine.Step();
   if (z.errors) state.SkipWithError("the zone scene has content errors");
   for (auto _ : state) z.engine.Step();
   state.SetLabel(state.range(0) ? "20 zones, 20 one-liners, 50 triggers" : "without them");

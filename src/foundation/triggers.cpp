@@ -3,6 +3,17 @@
 void TriggerZone::OnTriggerEnter(Collider& other) { OnTriggerEntered.Raise(other); }
 void TriggerZone::OnTriggerExit(Collider& other) { OnTriggerExited.Raise(other); }
 
+void TriggerZone::ListenToPair(SubscriptionSet& into, TriggerZone* enterZone, std::function<void(Collider&)> entered,
+                               TriggerZone* exitZone, std::function<void(Collider&)> exited) {
+  if (enterZone) into += enterZone->OnTriggerEntered.Subscribe(std::move(entered));
+  if (exitZone) into += exitZone->OnTriggerExited.Subscribe(std::move(exited));
+}
+
+void TriggerZone::Swap(TriggerZone* on, TriggerZone* off) {
+  if (on) on->Owner().SetActive(true);
+  if (off) off->Owner().SetActive(false);
+}
+
 // ---------------------------------------------------------------------------
 using CollisionType = RaiseEventOnCollision::CollisionType;
 

@@ -3,6 +3,7 @@
 // and nearness into calls and configured events, so that levels wire reactions
 // without code. (The relays of a character's movement live with the characters.)
 
+#include <functional>
 #include <string>
 
 #include "platform/content/content.h"
@@ -18,6 +19,13 @@ class TriggerZone : public Component {
   Event<Collider&> OnTriggerExited;
   void OnTriggerEnter(Collider& other) override;
   void OnTriggerExit(Collider& other) override;
+
+  // The pair of an inner and an outer zone: `entered` hears bodies entering `enterZone`,
+  // `exited` bodies leaving `exitZone` (a missing zone is skipped).
+  static void ListenToPair(SubscriptionSet& into, TriggerZone* enterZone, std::function<void(Collider&)> entered,
+                           TriggerZone* exitZone, std::function<void(Collider&)> exited);
+  // Switches `on`'s object on, then `off`'s object off (a missing zone is skipped).
+  static void Swap(TriggerZone* on, TriggerZone* off);
 };
 
 // A zone that never reports.

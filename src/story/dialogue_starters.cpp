@@ -128,8 +128,8 @@ void OneLiner::AllowNextLine() {
 }
 
 void OneLiner::SetTriggers(bool enterActive) {
-  if (TriggerZone* enter = _enterTrigger.Get()) enter->Owner().SetActive(enterActive);
-  if (TriggerZone* exit = _exitTrigger.Get()) exit->Owner().SetActive(!enterActive);
+  if (enterActive) TriggerZone::Swap(_enterTrigger.Get(), _exitTrigger.Get());
+  else TriggerZone::Swap(_exitTrigger.Get(), _enterTrigger.Get());
 }
 
 void OneLiner::Awake() {
@@ -139,10 +139,8 @@ void OneLiner::Awake() {
 
 void OneLiner::OnEnable() {
   subs_.Clear();
-  if (TriggerZone* enter = _enterTrigger.Get())
-    subs_ += enter->OnTriggerEntered.Subscribe([this](Collider& c) { ShowLine(c); });
-  if (TriggerZone* exit = _exitTrigger.Get())
-    subs_ += exit->OnTriggerExited.Subscribe([this](Collider& c) { HideLine(c); });
+  TriggerZone::ListenToPair(subs_, _enterTrigger.Get(), [this](Collider& c) { ShowLine(c); }, _exitTrigger.Get(),
+                            [this](Collider& c) { HideLine(c); });
 }
 
 void OneLiner::OnDisable() {

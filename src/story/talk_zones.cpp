@@ -10,10 +10,6 @@
 namespace {
 constexpr const char* kSecondTime = ".2ndtime";
 
-void SetZoneActive(const Ref<TriggerZone>& zone, bool active) {
-  if (TriggerZone* z = zone.Get()) z->Owner().SetActive(active);
-}
-
 bool IsPlayer(const Collider& other) { return other.Owner().CompareTag("Player"); }
 }  // namespace
 
@@ -43,14 +39,8 @@ void StoryCollider::LoadStory() {
 }
 
 void StoryCollider::SetZones(bool enterActive) {
-  // The zone to be used is switched on before the other goes off.
-  if (enterActive) {
-    SetZoneActive(_enterZone, true);
-    SetZoneActive(_exitZone, false);
-  } else {
-    SetZoneActive(_exitZone, true);
-    SetZoneActive(_enterZone, false);
-  }
+  if (enterActive) TriggerZone::Swap(_enterZone.Get(), _exitZone.Get());
+  else TriggerZone::Swap(_exitZone.Get(), _enterZone.Get());
 }
 
 void StoryCollider::OnEnable() {
@@ -58,10 +48,8 @@ void StoryCollider::OnEnable() {
   subs_.Clear();
   if (DialogueHandler* runner = _handler.Get())
     subs_ += runner->OnFinishingKnot.Subscribe([this](const std::vector<std::string>& knots) { FinishedKnot(knots); });
-  if (TriggerZone* enter = _enterZone.Get())
-    subs_ += enter->OnTriggerEntered.Subscribe([this](Collider& c) { HandleEnterZoneEnter(c); });
-  if (TriggerZone* exit = _exitZone.Get())
-    subs_ += exit->OnTriggerExited.Subscribe([this](Collider& c) { HandleExitZoneExit(c); });
+  TriggerZone::ListenToPair(subs_, _enterZone.Get(), [this](Collider& c) { HandleEnterZoneEnter(c); },
+                            _exitZone.Get(), [this](Collider& c) { HandleExitZoneExit(c); });
 }
 
 void StoryCollider::OnDisable() {
@@ -164,8 +152,8 @@ void StoryCollider::Disable() {
 
 Routine StoryCollider::CloseWithHint() {
   if (DialogueHinter* hint = _hint.Get()) hint->CloseHint();
-  SetZoneActive(_enterZone, false);
-  SetZoneActive(_exitZone, false);
+  TriggerZone::Swap(nullptr, _enterZone.Get());
+  TriggerZone::Swap(nullptr, _exitZone.Get());
   while (_hint) co_await NextFrame{};
   Owner().SetActive(false);
 }
@@ -223,10 +211,8 @@ void HintingAnimal::Awake() {
 
 void HintingAnimal::OnEnable() {
   subs_.Clear();
-  if (TriggerZone* enter = _enterTrigger.Get())
-    subs_ += enter->OnTriggerEntered.Subscribe([this](Collider& c) { GiveHint(c); });
-  if (TriggerZone* exit = _exitTrigger.Get())
-    subs_ += exit->OnTriggerExited.Subscribe([this](Collider& c) { StopGivingHint(c); });
+  TriggerZone::ListenToPair(subs_, _enterTrigger.Get(), [this](Collider& c) { GiveHint(c); }, _exitTrigger.Get(),
+                            [this](Collider& c) { StopGivingHint(c); });
 }
 
 void HintingAnimal::OnDisable() {
@@ -238,8 +224,7 @@ void HintingAnimal::OnDisable() {
 
 void HintingAnimal::GiveHint(Collider&) {
   GiveHint(_waitUntilHinting);
-  SetZoneActive(_enterTrigger, false);
-  SetZoneActive(_exitTrigger, true);
+  TriggerZone::Swap(_exitTrigger.Get(), _enterTrigger.Get());
 }
 
 void HintingAnimal::GiveHint(float delay) {
@@ -258,8 +243,7 @@ Routine HintingAnimal::GiveDelayedHint(float delay) {
 }
 
 void HintingAnimal::StopGivingHint(Collider&) {
-  SetZoneActive(_enterTrigger, true);
-  SetZoneActive(_exitTrigger, false);
+  TriggerZone::Swap(_enterTrigger.Get(), _exitTrigger.Get());
   StopRoutine(_hintingRoutine);
   _hintingRoutine.Clear();
   hintRecorded_ = false;

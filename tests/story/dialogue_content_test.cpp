@@ -28,19 +28,7 @@ TEST_F(DialogueContentTest, MissingPartsAreContentErrorsNamingFileObjectAndField
        {"field '_dialogueCanvas': is not set", "field '_highlightTemplate': is not set"}},
       {R"({ "type": "SpeechbubbleScaleVisualiser" })", {"field '_speechbubbleTemplate': is not set"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.component);
-    Logs().Clear();
-    int errors = 0;
-    Scene* s = GetContent().LoadSceneText(std::string(R"({ "objects": [ { "id": "broken", "components": [ )") +
-                                              c.component + " ] } ] }",
-                                          "broken.json", -1, &errors, false);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(errors, static_cast<int>(c.messages.size())) << Logs().Text();
-    EXPECT_EQ(Logs().Count(LogLevel::Error, "broken.json: object 'broken': "), static_cast<int>(c.messages.size()));
-    for (const std::string& m : c.messages) EXPECT_EQ(Logs().Count(LogLevel::Error, m), 1) << m << "\n" << Logs().Text();
-    GetEngine().UnloadScene(*s);
-  }
+  for (const Case& c : cases) ExpectContentErrors(c.component, c.messages);
 }
 
 TEST_F(DialogueContentTest, IdentitiesAndLookAlikesWithoutTheirPoolsAreWarnedAbout) {

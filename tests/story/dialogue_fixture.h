@@ -111,6 +111,21 @@ class DialogueTest : public GameTest {
     Step();
   }
 
+  // Loads one object "broken" with `component` (a component's JSON) without running
+  // it, and expects exactly `messages` as content errors, each naming file and object.
+  void ExpectContentErrors(const std::string& component, const std::vector<std::string>& messages) {
+    SCOPED_TRACE(component);
+    Logs().Clear();
+    int errors = 0;
+    Scene* s = GetContent().LoadSceneText(R"({ "objects": [ { "id": "broken", "components": [ )" + component + " ] } ] }",
+                                          "broken.json", -1, &errors, false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(errors, static_cast<int>(messages.size())) << Logs().Text();
+    EXPECT_EQ(Logs().Count(LogLevel::Error, "broken.json: object 'broken': "), static_cast<int>(messages.size()));
+    for (const std::string& m : messages) EXPECT_EQ(Logs().Count(LogLevel::Error, m), 1) << m << "\n" << Logs().Text();
+    GetEngine().UnloadScene(*s);
+  }
+
   Speaker* SpeakerOf(const std::string& id) const { return FindComponent<Speaker>(id); }
   UI_Speechbubble* Bubble(int n) const { return FindComponent<UI_Speechbubble>("UI_Speechbubble" + std::to_string(n)); }
   // The name of the pool's current bubble ("none" without one).
