@@ -152,6 +152,7 @@ void SceneHandler::OnEnable() {
     r->Register<ICurrentLevel>(this);
     r->Register<ISceneReloader>(this);
     r->Register<INoteSelectionRoot>(this);
+    r->Register<ICurrentLevelStory>(this);
   }
 }
 
@@ -172,6 +173,11 @@ LevelDataBundle* SceneHandler::GetCurrentLevelDataBundle() const {
   if (LevelDataBundle* level = _currentLevel.Get()) return level;
   SceneDataBundle* list = _sceneDataBundle.Get();
   return list ? list->GetLevelDataBundle(ActiveBuildIndex()) : nullptr;
+}
+
+StoryWrapper* SceneHandler::CurrentLevelStory() const {
+  LevelDataBundle* level = GetCurrentLevelDataBundle();
+  return level ? level->Story.Get() : nullptr;
 }
 
 std::string SceneHandler::CurrentLevelIdentifier() const {

@@ -21,6 +21,7 @@
 #include "platform/ui/ui.h"
 #include "puzzle/note_reveal.h"
 #include "sceneflow/level_catalogue.h"
+#include "story/story_services.h"
 
 class NoteSelection;
 
@@ -100,7 +101,8 @@ class AmbientMusicHandler : public SceneMusicHandler {
 // the start of the load routine until its fade from black has ended) still
 // writes the settings and the save and is then dropped; requests during the fade
 // to black replace the level to load.
-class SceneHandler : public Singleton<SceneHandler>, public ICurrentLevel, public ISceneReloader, public INoteSelectionRoot {
+class SceneHandler : public Singleton<SceneHandler>, public ICurrentLevel, public ISceneReloader,
+                     public INoteSelectionRoot, public ICurrentLevelStory {
  public:
   enum class LoadState { Idle, FadingToBlack, Loading, FadingFromBlack };
 
@@ -159,6 +161,8 @@ class SceneHandler : public Singleton<SceneHandler>, public ICurrentLevel, publi
   std::string CurrentLevelIdentifier() const override;
   // The persistent selection marker lives among the service's children.
   SceneObject* NoteSelectionRoot() override { return &Owner(); }
+  // The current level record's story (the talk zones' story); null without one.
+  StoryWrapper* CurrentLevelStory() const override;
   // Deactivates the service's own object, then quits the application.
   void Quit();
   // The fade to black's completion: starts the load routine on the current level.

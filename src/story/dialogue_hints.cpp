@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "characters/command_facade.h"
 #include "foundation/singleton.h"
 #include "story/dialogue_handler.h"
 #include "story/speaker.h"
@@ -70,11 +71,7 @@ void UI_SpeechbubbleHint::CheckContent(ContentCheck& check) const {
 }
 
 void UI_SpeechbubbleHint::SetUp(Transform* target, Speaker* speaker, Renderer* renderer, bool isMuted) {
-  if (Component* moveHere = _moveHere.Get()) {
-    Value v = Ref<Object>(target ? &target->Owner() : nullptr);
-    ConfiguredCall call;
-    if (MakeConfiguredCall(moveHere, "SetTransform", std::nullopt, call)) InvokeConfiguredCall(call, v);
-  }
+  if (MoveHere* moveHere = _moveHere.Get()) moveHere->SetTransform(target ? &target->Owner() : nullptr);
   if (VisibilityByCharacterOnScreen* visibility = _visibility.Get()) visibility->SetRenderer(renderer);
   if (UI_PointToTransform* pointer = _pointer.Get()) {
     pointer->SetPointer(target);
@@ -125,6 +122,12 @@ ICameraFraming* VisibilityByCharacterOnScreen::CameraService(bool lookUp) {
 
 void VisibilityByCharacterOnScreen::Start() {
   CameraService(true);  // the registry logs a missing camera service
+  if (_renderer) return;
+  // No character's renderer: the frog's sprite stands in.
+  Referencer* r = Referencer::Instance();
+  PlayerEventHandler* player = r ? r->Get<PlayerEventHandler>() : nullptr;
+  Transform* sprite = player ? player->GetSpriteTransform() : nullptr;
+  if (sprite) _renderer = sprite->Owner().GetComponent<SpriteRenderer>();
 }
 
 void VisibilityByCharacterOnScreen::SetRenderer(Renderer* renderer) {

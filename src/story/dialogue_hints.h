@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "characters/facade_hooks.h"
 #include "foundation/toggle_rect_transform_scale.h"
 #include "platform/content/content.h"
 #include "platform/physics/physics.h"
@@ -142,7 +143,7 @@ class UI_PointToTransform : public Component {
 class UI_SpeechbubbleHint : public Component {
  public:
   Ref<UI_Speechbubble> _speechbubble;
-  Ref<Component> _moveHere;  // the MoveHere of the template (the frog's walk to the character)
+  Ref<MoveHere> _moveHere;  // sends the frog to the character (its Move is a button response)
   Ref<VisibilityByCharacterOnScreen> _visibility;
   Ref<UI_PointToTransform> _pointer;
 
@@ -158,6 +159,7 @@ class UI_SpeechbubbleHint : public Component {
   void CheckContent(ContentCheck& check) const;
 
   UI_Speechbubble* Speechbubble() const { return _speechbubble.Get(); }
+  MoveHere* GetMoveHere() const { return _moveHere.Get(); }
   VisibilityByCharacterOnScreen* Visibility() const { return _visibility.Get(); }
   UI_PointToTransform* PointerOf() const { return _pointer.Get(); }
 

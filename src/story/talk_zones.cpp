@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "characters/command_facade.h"
 #include "foundation/singleton.h"
 #include "story/dialogue_handler.h"
 #include "story/dialogue_hints.h"
@@ -87,7 +88,10 @@ void StoryCollider::HandleEnterZoneEnter(Collider& other) {
   SetZones(false);
 }
 
-void StoryCollider::TryStopCharacterMovement(Collider&) {}
+void StoryCollider::TryStopCharacterMovement(Collider& other) {
+  // A player without a facade is not stopped.
+  if (auto* character = other.Owner().GetComponentInChildren<CharacterEventHandler>()) character->StopMoving();
+}
 
 void StoryCollider::LookAtProtagonist(Collider& other) {
   DialogueHinter* hint = _hint.Get();

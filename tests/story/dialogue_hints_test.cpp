@@ -47,6 +47,20 @@ TEST_F(HintTest, TheHintIsMadeOnTheCanvasWithTheIdentitysBubble) {
   EXPECT_EQ(hint->PointerOf()->_image->GetColor(), SpeakerOf("owl")->SpeakerEffects()->BubbleColor)
       << "the arrow in the identity's colour";
   EXPECT_FALSE(Indicator()->ActiveSelf());
+  ASSERT_NE(hint->GetMoveHere(), nullptr);
+  EXPECT_EQ(hint->GetMoveHere()->_transform.Get(), Find("owlHint")) << "a tap on the bubble sends the frog there";
+}
+
+TEST_F(HintTest, AnIndicatorWithoutACharactersRendererFollowsTheFrogsSprite) {
+  LoadZones({R"({ "id": "vis", "name": "Vis", "parent": "canvas", "components": [ { "type": "RectTransform" },
+                  { "type": "VisibilityByCharacterOnScreen", "fields": { "_interfaceObject": "@ind", "_rectTransform": "@ind/RectTransform" } } ] })",
+             R"({ "id": "ind", "name": "Ind", "parent": "vis", "active": false, "transform": { "scale": 0 },
+                  "components": [ { "type": "RectTransform" } ] })"});
+  auto* visibility = FindComponent<VisibilityByCharacterOnScreen>("Vis");
+  EXPECT_EQ(visibility->_renderer.Get(), FindComponent<SpriteRenderer>("Vevazu Sprite"));
+  visibility->CheckVisibility();  // the frog stands off screen at (-20, 0)
+  visibility->CheckVisibility();
+  EXPECT_TRUE(Find("Ind")->ActiveSelf());
 }
 
 TEST_F(HintTest, TheIndicatorShowsAtTheSecondOffScreenCheckAndStaysHiddenWhileFraming) {

@@ -131,14 +131,17 @@ TEST_F(TalkZoneTest, AStitchZoneMatchesItsKnotFinishedByAnyDialogue) {
   EXPECT_TRUE(Active("prefix"));
 }
 
-TEST_F(TalkZoneTest, EnteringPassesThePlayersBodyOnAndTurnsTheCharacterTowardsIt) {
-  LoadZones({Hinter("owlHint", "owl"),
+TEST_F(TalkZoneTest, EnteringStopsTheFrogPassesItsBodyOnAndTurnsTheCharacterTowardsIt) {
+  LoadZones({Hinter("owlHint", "owl"), R"({ "id": "far", "name": "Far", "transform": { "position": [30, 0, 0] } })",
              Zone("zone", "meet", "unchanged", 2, R"(, "_hint": "@owlHint/DialogueHinter")")});
+  frog_->SetDestination(&Find("Far")->GetTransform());
+  ASSERT_NE(frog_->GetIntent(), nullptr);
   std::vector<Rigidbody*> bodies;
   keep_.push_back(ZoneOf("zone")->_event.AddListener([&](Rigidbody* b) { bodies.push_back(b); }));
   auto* sprite = FindComponent<SpriteRenderer>("owlHint");
   ASSERT_FALSE(sprite->FlipX());
   MovePlayer(1.5f);  // left of the zone's centre
+  EXPECT_EQ(frog_->GetIntent(), nullptr) << "the frog's walk was stopped";
   EXPECT_TRUE(sprite->FlipX());
   ASSERT_EQ(bodies.size(), 1u);
   EXPECT_EQ(bodies[0], FindComponent<Rigidbody>("Vevazu"));

@@ -2,13 +2,15 @@
 // The dialogue scene of dialogue_fixture.h with what talk zones, hints, starters and
 // story triggers need: physics for the trigger volumes, a headless renderer of the
 // canvas's 800 x 600 for renderer visibility, the player (tagged "Player", with a
-// kinematic body), the fixture story "zones" and stand-ins for the two services the
-// story asks for: the current level's story and the camera's framing calls.
+// kinematic body, its facade and a sprite), the fixture story "zones" and stand-ins
+// for the two services the story asks for: the current level's story and the
+// camera's framing calls.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "characters/characters.h"
 #include "dialogue_fixture.h"
 #include "foundation/triggers.h"
 #include "platform/physics/physics.h"
@@ -46,6 +48,8 @@ class ZonesTest : public DialogueTest {
   void SetUp() override {
     RegisterPhysicsTypes(Registry());
     RegisterTriggerTypes(Registry());
+    RegisterNavigationTypes(Registry());
+    RegisterCharacterTypes(Registry());
     Registry().Add<LevelStoryStandIn>("LevelStoryStandIn");
     Registry().Add<CameraFramingStandIn>("CameraFramingStandIn");
     DialogueTest::SetUp();
@@ -80,13 +84,20 @@ class ZonesTest : public DialogueTest {
           { "type": "CameraFramingStandIn" } ] })",
         R"({ "id": "player", "name": "Vevazu", "tag": "Player", "transform": { "position": [-20, 0, 0] },
              "components": [ { "type": "Rigidbody", "fields": { "_isKinematic": true } },
-                             { "type": "SphereCollider", "fields": { "_radius": 0.1 } } ] })"};
+                             { "type": "SphereCollider", "fields": { "_radius": 0.1 } },
+                             { "type": "NavAgent" }, { "type": "CharacterMovement" },
+                             { "type": "PlayerEventHandler", "fields": { "_characterMovement": "@player/CharacterMovement",
+                                 "_spriteRenderer": "@playerSprite/SpriteRenderer" } },
+                             { "type": "RegisterPlayerEventHandler" } ] })",
+        R"({ "id": "playerSprite", "name": "Vevazu Sprite", "parent": "player", "transform": { "position": [0, 0.3, 0] },
+             "components": [ { "type": "SpriteRenderer", "fields": { "_sprite": "sprites/frog.json#frog_0" } } ] })"};
     objects.insert(objects.end(), extra.begin(), extra.end());
     LoadDialogue(objects);
     zones_ = GetContent().LoadAsset<StoryWrapper>("assets/stories/zones.json");
     ASSERT_NE(zones_, nullptr);
     camera_ = FindComponent<CameraFramingStandIn>("Services");
     player_ = &Find("Vevazu")->GetTransform();
+    frog_ = FindComponent<PlayerEventHandler>("Vevazu");
   }
 
   // A talk zone object `id` at (x, 0) with an enter volume of radius 1 and an exit
@@ -133,4 +144,5 @@ class ZonesTest : public DialogueTest {
   StoryWrapper* zones_ = nullptr;
   CameraFramingStandIn* camera_ = nullptr;
   Transform* player_ = nullptr;
+  PlayerEventHandler* frog_ = nullptr;
 };

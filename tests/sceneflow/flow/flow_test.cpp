@@ -253,6 +253,18 @@ TEST_F(SceneFlowTest, AnOpeningSceneWithoutARecordRunsAsItsBuildIndexsRecord) {
   EXPECT_EQ(Find("Camera Rig")->GetTransform().LocalPosition(), Vector3(4, 1.7f, -2));
 }
 
+TEST_F(SceneFlowTest, TheServiceTellsTheTalkZonesTheCurrentLevelsStory) {
+  StartGame();
+  ICurrentLevelStory* level = Referencer::Instance()->Resolve<ICurrentLevelStory>();
+  ASSERT_EQ(level, static_cast<ICurrentLevelStory*>(flow));
+  auto* story = GetContent().CreateAsset<StoryWrapper>("level02 story");
+  GetContent().LoadAsset<LevelDataBundle>("assets/levels/level02.json")->Story = story;
+  EXPECT_EQ(level->CurrentLevelStory(), nullptr) << "the menu's record has none";
+  LoadAndSettle(2);
+  EXPECT_EQ(level->CurrentLevelStory(), story);
+  EXPECT_EQ(level->CurrentLevelIdentifier(), "level02");
+}
+
 TEST_F(SceneFlowTest, ASceneWithoutAPlayerLoadsAndFadesBack) {
   StartGame();
   Transform& rig = Find("Camera Rig")->GetTransform();
