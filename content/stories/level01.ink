@@ -56,6 +56,10 @@ Tirili, tirilo! #Bird #level01_bird_01 #pause=0.3
 }
 -> DONE
 
+=== bird_chirp ===
+Tirili? #Bird #level01_bird_chirp_01
+-> DONE
+
 === level_end ===
 The song is whole again. #Molly #level01_end_01 #pause=2
 Thank you, Vevazu! #Molly #level01_end_02 #event
