@@ -84,7 +84,7 @@ void RecurringDialogue::CheckContent(ContentCheck& check) const {
   CheckStoryAndKnot(check, "_storyWrapper", _storyWrapper, _knot);
 }
 
-void RecurringDialogue::Start() { _dialogueHandler = FindRunner(); }
+void RecurringDialogue::Awake() { _dialogueHandler = FindRunner(); }
 
 void RecurringDialogue::TryPlayingDialogue() {
   if (_timerRoutine.IsRunning()) return;

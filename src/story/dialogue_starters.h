@@ -95,7 +95,7 @@ class RecurringDialogue : public Component {
   void TryPlayingDialogue();
   bool IsPausing() const { return _timerRoutine.IsRunning(); }
 
-  void Start() override;
+  void Awake() override;
 
  private:
   Routine PlayAndPause();
