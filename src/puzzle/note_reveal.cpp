@@ -92,7 +92,7 @@ void SwapNotes::CheckContent(ContentCheck& check) const {
   if (!_vazarivivuzave) check.Warning("_vazarivivuzave", "is not set; reveals show no confetti");
   for (size_t i = 0; i < _bundles.size(); ++i) {
     const NoteGraphicBundle& b = _bundles[i];
-    const std::string at = "[" + std::to_string(i) + "].";
+    const std::string at = '[' + std::to_string(i) + "].";
     if (!b.Note) check.Error("_bundles", at + "Note is not set; no note reveals this bundle");
     if (!b.MeshRenderer) check.Error("_bundles", at + "MeshRenderer is not set; the reveal keeps the blank material");
     if (!b.NoteIndex) check.Error("_bundles", at + "NoteIndex is not set; the reveal keeps the blank tile");

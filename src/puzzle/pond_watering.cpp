@@ -238,14 +238,14 @@ void DipNotesInWaterHandler::CheckContent(ContentCheck& check) const {
     check.Error("_fallbackPositions", "is empty; no spot can be picked, so undipped notes stay where they are");
   for (size_t i = 0; i < _fallbackPositions.size(); ++i)
     if (!GridCell::IsWhole(_fallbackPositions[i]))
-      check.Warning("_fallbackPositions", "[" + std::to_string(i) + "] " + Text(_fallbackPositions[i]) +
+      check.Warning("_fallbackPositions", '[' + std::to_string(i) + "] " + Text(_fallbackPositions[i]) +
                                               " is not a whole cell; a note sent there lands on the nearest cell");
   if (!_fallbackPositions.empty() && _fallbackPositions.size() < _notes.size())
     check.Warning("_fallbackPositions", "has " + std::to_string(_fallbackPositions.size()) + " spots for " +
                                             std::to_string(_notes.size()) + " notes; waiting notes will share spots");
   if (_pondPositions.empty()) check.Warning("_pondPositions", "is empty; no note can ever be dipped");
   for (size_t i = 0; i < _notes.size(); ++i)
-    if (!_notes[i]) check.Error("_notes", "[" + std::to_string(i) + "] is empty");
+    if (!_notes[i]) check.Error("_notes", '[' + std::to_string(i) + "] is empty");
   if (!_swapNotes) check.Error("_swapNotes", "is not set; dipped notes stay blank");
   if (!_data) check.Error("_data", "is not set; no note is ever over the pond");
 }

@@ -40,7 +40,7 @@ class PondTest : public PuzzleTest {
     std::vector<std::string> objects = {SectionJson("s", {"n0", "n1", "n2", "n3"}, {}, R"(, "_visibleAtStart": true)")};
     std::string bundles, notes;
     for (int i = 0; i < 4; ++i) {
-      std::string id = "n" + std::to_string(i);
+      std::string id = 'n' + std::to_string(i);
       objects.push_back(NoteJson(id, "s", {static_cast<float>(i), 0, 0}, {static_cast<float>(i), 2, 0}, "",
                                  R"(, {"type": "SetMaterialPropertyBlock", "fields": {"renderer": "@)" + id +
                                      R"(_mesh/SpriteRenderer", "nameOfMaterialProperty": "_TileIndex"}})"));
