@@ -30,24 +30,11 @@
 
 #include "platform/content/content.h"
 #include "platform/core/core.h"
-#include "platform/render/render.h"  // Ray
+#include "platform/render/render.h"  // Ray, Bounds
 
 class PhysicsWorld;
 class Rigidbody;
 class Rigidbody2D;
-
-// An axis-aligned box (z is 0 for the projected shapes).
-struct Bounds {
-  Vector3 center;
-  Vector3 extents;  // half the size
-  Vector3 Min() const { return center - extents; }
-  Vector3 Max() const { return center + extents; }
-  Vector3 Size() const { return extents * 2.0f; }
-  bool Contains(Vector3 p) const {
-    return p.x >= center.x - extents.x && p.x <= center.x + extents.x && p.y >= center.y - extents.y &&
-           p.y <= center.y + extents.y;
-  }
-};
 
 enum class SimulationMode {
   FixedUpdate = 0,  // step after every fixed step (default)

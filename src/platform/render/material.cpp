@@ -230,17 +230,18 @@ void HintEffect(MaterialDrawContext& c) {
 }
 
 // The dark level: only a circle of sight around "_VevazuPosition" shows the note; the
-// radius "_SightRadius" (and "_SightRadiusFadeOut") is a fraction of the view height.
-// A mask value "_Mask" of 1 shows the note whatever the distance.
+// radius "_SightRadius" (and "_SightRadiusFadeOut") is a fraction of the view height
+// (at the note's depth for a perspective camera). A mask value "_Mask" of 1 shows
+// the note whatever the distance.
 void DarknessEffect(MaterialDrawContext& c) {
   Color base = BaseColor(c);
   float vis = 1;
   if (c.camera) {
     Vector4 frog = c.VectorOf("_VevazuPosition");
-    float viewHeight = c.camera->OrthographicSize() * 2;
+    Vector3 centre = (c.worldCorners[0] + c.worldCorners[2]) * 0.5f;
+    float viewHeight = c.camera->ViewHeightAt(c.camera->Depth(centre));
     float radius = c.Float("_SightRadius", 0.3f) * viewHeight;
     float fade = c.Float("_SightRadiusFadeOut", 0) * viewHeight + 0.25f;
-    Vector3 centre = (c.worldCorners[0] + c.worldCorners[2]) * 0.5f;
     float d = Vector2::Distance(centre.XY(), {frog.x, frog.y});
     float sight = 1 - Clamp01((d - radius) / fade);
     vis = std::max(sight, Clamp01(c.Float("_Mask", 0)));
@@ -273,7 +274,7 @@ void WaterEffect(MaterialDrawContext& c) {
   float wave = c.Float("_WaveHeight", 0);
   if (wave != 0 && c.camera) {
     float t = static_cast<float>(Time::GameTime()) * (1 + c.Float("_WaterLineAnimationSpeed", 0.1f) * 10);
-    float px = wave * c.camera->PixelHeight() / (c.camera->OrthographicSize() * 2);
+    float px = wave * c.camera->PixelsPerUnitAt(c.camera->Depth((c.worldCorners[2] + c.worldCorners[3]) * 0.5f));
     c.quad.corners[2].y += std::sin(t * 2.1f) * px;
     c.quad.corners[3].y += std::sin(t * 2.1f + 1.3f) * px;
   }

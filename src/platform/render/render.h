@@ -1,9 +1,9 @@
 #pragma once
 // 2D rendering over the SDL2 renderer: textures and sprites from PNG sheets,
 // renderers with sorting layers, orders and sorting groups, materials with named
-// properties read by material effects written in C++, orthographic cameras with
-// their conversions, particles, lines, simple meshes, a contrast adjustment and
-// off-screen screenshots.
+// properties read by material effects written in C++, orthographic and
+// perspective cameras with their conversions, particles, lines, simple meshes, a
+// contrast adjustment and off-screen screenshots.
 //
 // Coordinates:
 //   world   units, y up; the camera looks along +z, so a smaller z is nearer.
@@ -63,6 +63,28 @@ struct Plane {
   // does so in front of its origin; false when it runs parallel or the crossing
   // lies behind the origin (distance not greater than 0).
   bool Raycast(const Ray& ray, float& enter) const;
+};
+
+// An axis-aligned box in world space.
+struct Bounds {
+  Vector3 center;
+  Vector3 extents;  // half the size
+  Vector3 Min() const { return center - extents; }
+  Vector3 Max() const { return center + extents; }
+  Vector3 Size() const { return extents * 2.0f; }
+  // Whether p lies within the box in x and y (depth is not tested: the physics
+  // shapes it describes are projected on the z = 0 plane).
+  bool Contains(Vector3 p) const {
+    return p.x >= center.x - extents.x && p.x <= center.x + extents.x && p.y >= center.y - extents.y &&
+           p.y <= center.y + extents.y;
+  }
+  // The smallest box holding `count` points (count > 0).
+  static Bounds Of(const Vector3* points, int count);
+  static Bounds FromMinMax(Vector3 min, Vector3 max) { return {(min + max) * 0.5f, (max - min) * 0.5f}; }
+  // The box grown by `amount` on every side in x and y (line widths, glyph margins).
+  Bounds ExpandedXY(float amount) const { return {center, {extents.x + amount, extents.y + amount, extents.z}}; }
+  // The x, y extent as a rectangle.
+  Rect XY() const { return Rect(center.x - extents.x, center.y - extents.y, extents.x * 2, extents.y * 2); }
 };
 
 // ---------------------------------------------------------------------------
@@ -409,10 +431,12 @@ class Renderer : public Component {
   bool HasPropertyBlock() const { return !block_.IsEmpty(); }
   const MaterialPropertyBlock& PropertyBlock() const { return block_; }
 
-  // Whether any camera saw this renderer when the last frame was drawn.
+  // Whether any camera saw this renderer when the last frame was drawn: its
+  // bounds lie at least partly inside a camera's view volume (the frustum of a
+  // perspective camera; for an orthographic one the view rectangle at any depth).
   bool IsVisible() const { return visible_; }
-  // World-space bounds (x, y, width, height) of what it draws.
-  virtual Rect WorldBounds() const = 0;
+  // World-space bounds of what it draws.
+  virtual Bounds WorldBounds() const = 0;
   // Draws into the context for `camera`.
   virtual void Draw(RenderContext& context, const Camera& camera) = 0;
 
@@ -471,7 +495,7 @@ class SpriteRenderer : public Renderer {
 
   // The four world corners (bl, br, tr, tl) of the sprite with the object's pose.
   void WorldCorners(Vector3 out[4]) const;
-  Rect WorldBounds() const override;
+  Bounds WorldBounds() const override;
   void Draw(RenderContext& context, const Camera& camera) override;
 };
 
@@ -536,7 +560,7 @@ class MeshRenderer : public Renderer {
     Renderer::Describe(t);
     t.Field("_color", &MeshRenderer::_color);
   }
-  Rect WorldBounds() const override;
+  Bounds WorldBounds() const override;
   void Draw(RenderContext& context, const Camera& camera) override;
 };
 
@@ -570,7 +594,7 @@ class LineRenderer : public Renderer {
   Vector3 GetPosition(int i) const { return _positions.at(static_cast<size_t>(i)); }
   void SetPosition(int i, Vector3 p) { _positions.at(static_cast<size_t>(i)) = p; }
   void SetPositions(std::vector<Vector3> p) { _positions = std::move(p); }
-  Rect WorldBounds() const override;
+  Bounds WorldBounds() const override;
   void Draw(RenderContext& context, const Camera& camera) override;
 };
 
@@ -681,7 +705,7 @@ class ParticleSystem : public Renderer {
   // Advances the simulation by `dt` seconds (LateUpdate calls it with the frame time).
   void Simulate(float dt);
 
-  Rect WorldBounds() const override;
+  Bounds WorldBounds() const override;
   void Draw(RenderContext& context, const Camera& camera) override;
 
  private:
@@ -700,21 +724,50 @@ struct EnumNames<TransparencySortMode> {
   static constexpr std::pair<const char*, int> names[] = {{"Default", 0}, {"Orthographic", 1}, {"CustomAxis", 2}};
 };
 
-// An orthographic camera at its object's position, looking along +z.
+class Camera;
+
+// What one camera sees at one pose, for many visibility tests in a row (the
+// camera's pose and projection are read once, when it is made).
+class ViewVolume {
+ public:
+  explicit ViewVolume(const Camera& camera);
+  // Whether any part of the box may be seen. Closed: a box touching the edge of
+  // the view counts as seen. Orthographic: the box's x, y extent overlaps the view
+  // rectangle, whatever its depth. Perspective: the box lies not wholly outside one
+  // of the frustum's six planes (near and far clip, the four sides).
+  bool Sees(const Bounds& box) const;
+
+ private:
+  bool orthographic_;
+  Rect rect_;              // orthographic: the world rectangle seen
+  Vector3 position_;       // perspective: the camera's pose and frustum slopes
+  Quaternion toCamera_;
+  float slopeX_ = 1, slopeY_ = 1, near_ = 0, far_ = 0;
+};
+
+// A camera at its object's position, looking along +z (its object's forward).
+// Orthographic by default: it sees a fixed-size rectangle at every depth. A
+// perspective camera sees a frustum of `_fieldOfView` degrees vertically, so
+// what it draws shrinks with the distance in front of it; nothing nearer than
+// `_nearClip` or farther than `_farClip` is drawn.
 class Camera : public Component {
  public:
-  float _orthographicSize = 5.0f;           // half the view height, world units
+  bool _orthographic = true;                 // false: a perspective projection
+  float _orthographicSize = 5.0f;            // orthographic: half the view height, world units
+  float _fieldOfView = 60.0f;                // perspective: the vertical angle of view, degrees (0..180)
   Color _backgroundColor = {0.19f, 0.3f, 0.47f, 1};
   bool _clear = true;                        // clears its viewport with the background colour
   float _depth = 0;                          // cameras draw in ascending depth
   Rect _viewportRect = {0, 0, 1, 1};         // part of the screen, normalised
-  float _nearClip = 0.3f, _farClip = 1000.0f;  // drawn distances in front of the camera
+  float _nearClip = 0.3f, _farClip = 1000.0f;  // drawn distances in front of the camera (perspective)
   TransparencySortMode _transparencySortMode = TransparencySortMode::Default;
   Vector3 _transparencySortAxis = {0, 0, 1};  // used with CustomAxis: larger dot draws first
 
   template <class B>
   static void Describe(B& t) {
+    t.Field("_orthographic", &Camera::_orthographic);
     t.Field("_orthographicSize", &Camera::_orthographicSize);
+    t.Field("_fieldOfView", &Camera::_fieldOfView);
     t.Field("_backgroundColor", &Camera::_backgroundColor);
     t.Field("_clear", &Camera::_clear);
     t.Field("_depth", &Camera::_depth);
@@ -723,7 +776,11 @@ class Camera : public Component {
     t.Field("_farClip", &Camera::_farClip);
     t.Field("_transparencySortMode", &Camera::_transparencySortMode);
     t.Field("_transparencySortAxis", &Camera::_transparencySortAxis);
+    t.Check(&Camera::CheckContent);
   }
+  // A perspective camera needs a field of view between 0 and 180 degrees and
+  // 0 < near clip < far clip.
+  void CheckContent(ContentCheck& check) const;
 
   ~Camera() override;
   void OnEnable() override;
@@ -734,8 +791,12 @@ class Camera : public Component {
   static Camera* Main();
   static const std::vector<Camera*>& All();
 
+  bool Orthographic() const { return _orthographic; }
+  void SetOrthographic(bool on) { _orthographic = on; }
   float OrthographicSize() const { return _orthographicSize; }
   void SetOrthographicSize(float s) { _orthographicSize = s; }
+  float FieldOfView() const { return _fieldOfView; }
+  void SetFieldOfView(float degrees) { _fieldOfView = degrees; }
   // Pixel size of the whole render target (the window, or the headless target).
   static Vector2 ScreenSize();
   // This camera's part of the screen in pixels.
@@ -743,21 +804,46 @@ class Camera : public Component {
   int PixelWidth() const;
   int PixelHeight() const;
   float Aspect() const;
-  // The world rectangle the camera sees (x, y, width, height) at its pose (rotation ignored).
-  Rect WorldViewRect() const;
 
-  // Conversions. z of a screen or viewport point is the distance in front of the camera.
+  // The distance of a world point in front of the camera, along its forward
+  // (negative behind it). This is the z of the point's screen and viewport forms.
+  float Depth(Vector3 world) const;
+  // The world height the view spans at `distance` in front of the camera: twice
+  // the orthographic size at every distance, or 2 * distance * tan(fov / 2).
+  float ViewHeightAt(float distance) const;
+  // Screen pixels per world unit at `distance` in front (a perspective camera
+  // answers for the near clip plane when the distance is nearer than that).
+  float PixelsPerUnitAt(float distance) const;
+  // The world rectangle (x, y, width, height) the view spans at `distance` in front
+  // of the camera, at its pose; for an orthographic camera the same at every distance.
+  Rect WorldViewRect(float distance) const;
+  // The camera's view volume at its current pose, for visibility tests.
+  ViewVolume GetViewVolume() const { return ViewVolume(*this); }
+
+  // Conversions. z of a screen or viewport point is the distance in front of the
+  // camera: ScreenToWorldPoint and ViewportToWorldPoint place the point at that
+  // distance along the ray through it; WorldToScreenPoint and WorldToViewportPoint
+  // answer it (a perspective camera's picture of a point behind it is mirrored).
   Vector3 WorldToScreenPoint(Vector3 world) const;
   Vector3 ScreenToWorldPoint(Vector3 screen) const;
   Vector3 WorldToViewportPoint(Vector3 world) const;
   Vector3 ViewportToWorldPoint(Vector3 viewport) const;
   Vector3 ScreenToViewportPoint(Vector3 screen) const;
   Vector3 ViewportToScreenPoint(Vector3 viewport) const;
-  // The ray from the near plane through a screen point, along the camera's forward.
+  // The screen points of `count` world points, for drawing. False, with `screen`
+  // left unspecified, when the camera is a perspective one and a point lies nearer
+  // than its near clip plane: such a shape is not drawn.
+  bool WorldToScreenPoints(const Vector3* world, Vector2* screen, int count) const;
+  // The ray from the near clip plane through a screen point: along the camera's
+  // forward for an orthographic camera, away from the camera's position for a
+  // perspective one.
   Ray ScreenPointToRay(Vector3 screen) const;
   Ray ViewportPointToRay(Vector3 viewport) const;
 
-  // The sorting distance of a world point for this camera (larger draws first).
+  // The sorting distance of a world point for this camera (larger draws first):
+  // with CustomAxis the point's dot with the axis; with Orthographic, or Default
+  // on an orthographic camera, its depth along the view direction; with Default
+  // on a perspective camera, its distance from the camera's position.
   float SortDistance(Vector3 world) const;
   TransparencySortMode GetTransparencySortMode() const { return _transparencySortMode; }
   void SetTransparencySortMode(TransparencySortMode m) { _transparencySortMode = m; }
@@ -765,6 +851,9 @@ class Camera : public Component {
   void SetTransparencySortAxis(Vector3 a) { _transparencySortAxis = a; }
 
  private:
+  friend class ViewVolume;
+  // tan(fov / 2), with the angle held inside (0, 180) degrees.
+  float TanHalfFov() const;
   int32_t listIndex_ = -1;
 };
 

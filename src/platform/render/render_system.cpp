@@ -24,12 +24,11 @@ SDL_BlendMode ToSdl(BlendMode b) {
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(Maths::Clamp01(v) * 255.0f)); }
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
-// Closed overlap, so that zero-sized bounds (a point) inside the view count as seen.
-bool Sees(const Rect& view, const Rect& b) {
-  return b.x <= view.XMax() && view.x <= b.XMax() && b.y <= view.YMax() && view.y <= b.YMax();
-}
-
 bool Near(float a, float b) { return std::fabs(a - b) < 0.01f; }
+
+// Pixels a rotated rectangle's edges must climb across their length before it is
+// drawn as a rotated blit rather than as two triangles (see DrawQuad).
+constexpr float kMinBlitClimb = 6.0f;
 
 // Draws through an SDL_Renderer whose output is `height` pixels high; screen
 // points are flipped to SDL's top-left origin here and nowhere else.
@@ -88,12 +87,17 @@ class SdlContext final : public RenderContext {
     }
     {
       // A rotated rectangle (right angles, no shear): a rotated blit, which the
-      // software renderer draws far faster than two textured triangles.
+      // software renderer draws far faster than two textured triangles. But that
+      // renderer rounds the texture's pixels symmetrically about the blit's centre:
+      // near an axis, where a turned edge climbs only a few pixels, each half of the
+      // picture then keeps its place and the two halves stand a pixel apart (a seam
+      // through a note tilted by under a degree). Such quads go to the triangles.
       Vector2 ex = c[1] - c[0], ey = c[3] - c[0];
       float w = ex.Length(), h = ey.Length();
       bool rectangular = w > 0 && h > 0 && std::fabs(Vector2::Dot(ex, ey)) < 1e-3f * w * h &&
                          Near(c[2].x, c[1].x + ey.x) && Near(c[2].y, c[1].y + ey.y);
-      if (rectangular) {
+      float climb = std::max(std::min(std::fabs(ex.x), std::fabs(ex.y)), std::min(std::fabs(ey.x), std::fabs(ey.y)));
+      if (rectangular && climb >= kMinBlitClimb) {
         // y-up cross product > 0: the corners run counter-clockwise (not mirrored).
         bool mirrored = ex.x * ey.y - ex.y * ey.x < 0;
         float angle = -std::atan2(ex.y, ex.x) * Maths::Rad2Deg;  // SDL turns clockwise on a y-down screen
@@ -300,10 +304,10 @@ void RenderSystem::RequestScreenshot(int64_t frame, std::string path) { shots_.p
 
 std::vector<Renderer*> RenderSystem::DrawOrder(const Camera& camera) const {
   std::vector<Renderer*> out;
-  Rect view = camera.WorldViewRect();
+  const ViewVolume view = camera.GetViewVolume();
   for (Renderer* r : Renderer::All()) {
     if (!r->IsActiveAndEnabled()) continue;
-    if (!Sees(view, r->WorldBounds())) continue;
+    if (!view.Sees(r->WorldBounds())) continue;
     out.push_back(r);
   }
   SortForCamera(out, camera);
@@ -331,13 +335,13 @@ void RenderSystem::DrawFrame(RenderContext& context) {
 
 void RenderSystem::OnRender() {
   // Visibility is kept up to date whether or not the frame is drawn.
-  std::vector<Rect> views;
+  std::vector<ViewVolume> views;
   for (Camera* c : Camera::All())
-    if (c->IsActiveAndEnabled()) views.push_back(c->WorldViewRect());
+    if (c->IsActiveAndEnabled()) views.push_back(c->GetViewVolume());
   for (Renderer* r : Renderer::All()) {
-    Rect b = r->WorldBounds();
+    Bounds b = r->WorldBounds();
     bool seen = false;
-    for (auto& v : views) seen = seen || Sees(v, b);
+    for (auto& v : views) seen = seen || v.Sees(b);
     r->visible_ = seen;
   }
 

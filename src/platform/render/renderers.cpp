@@ -178,18 +178,6 @@ void SortForCamera(std::vector<Renderer*>& renderers, const Camera& camera) {
 // ---------------------------------------------------------------------------
 // Sprite renderer.
 
-namespace {
-Rect BoundsOf(const Vector3* c, int n) {
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (int i = 1; i < n; ++i) {
-    x0 = std::min(x0, c[i].x);
-    x1 = std::max(x1, c[i].x);
-    y0 = std::min(y0, c[i].y);
-    y1 = std::max(y1, c[i].y);
-  }
-  return Rect(x0, y0, x1 - x0, y1 - y0);
-}
-}  // namespace
 
 void SpriteRenderer::WorldCorners(Vector3 out[4]) const {
   Vector2 size = _sprite.IsValid() ? _sprite.SizeInUnits() : Vector2{0, 0};
@@ -201,10 +189,10 @@ void SpriteRenderer::WorldCorners(Vector3 out[4]) const {
   out[3] = t.TransformPoint({left, bottom + size.y, 0});
 }
 
-Rect SpriteRenderer::WorldBounds() const {
+Bounds SpriteRenderer::WorldBounds() const {
   Vector3 c[4];
   WorldCorners(c);
-  return BoundsOf(c, 4);
+  return Bounds::Of(c, 4);
 }
 
 void SpriteRenderer::Draw(RenderContext& context, const Camera& camera) {
@@ -212,12 +200,9 @@ void SpriteRenderer::Draw(RenderContext& context, const Camera& camera) {
   Vector3 world[4];
   WorldCorners(world);
   QuadDraw q;
+  if (!camera.WorldToScreenPoints(world, q.corners, 4)) return;
   q.texture = _sprite.texture;
   q.source = _sprite.region;
-  for (int i = 0; i < 4; ++i) {
-    Vector3 s = camera.WorldToScreenPoint(world[i]);
-    q.corners[i] = {s.x, s.y};
-  }
   q.color = _color;
   q.flipX = _flipX;
   q.flipY = _flipY;
@@ -275,15 +260,16 @@ void MeshAsset::CheckContent(ContentCheck& check) const {
                                std::to_string(_colors.size()) + "; vertices without one are white");
 }
 
-Rect MeshRenderer::WorldBounds() const {
+Bounds MeshRenderer::WorldBounds() const {
   auto* filter = GetComponent<MeshFilter>();
-  if (!filter) return Rect(GetTransform().Position().x, GetTransform().Position().y, 0, 0);
+  const Vector3 at = GetTransform().Position();
+  if (!filter) return Bounds::Of(&at, 1);
   const auto& mesh = filter->SharedMesh();
-  if (!mesh || mesh->vertices.empty()) return Rect(GetTransform().Position().x, GetTransform().Position().y, 0, 0);
+  if (!mesh || mesh->vertices.empty()) return Bounds::Of(&at, 1);
   std::vector<Vector3> w;
   w.reserve(mesh->vertices.size());
   for (auto& v : mesh->vertices) w.push_back(GetTransform().TransformPoint(v));
-  return BoundsOf(w.data(), static_cast<int>(w.size()));
+  return Bounds::Of(w.data(), static_cast<int>(w.size()));
 }
 
 void MeshRenderer::Draw(RenderContext& context, const Camera& camera) {
@@ -301,11 +287,8 @@ void MeshRenderer::Draw(RenderContext& context, const Camera& camera) {
     Vector3 world[4];
     QuadDraw q;
     q.texture = tex;
-    for (int i = 0; i < 4; ++i) {
-      world[i] = GetTransform().TransformPoint(mesh->vertices[static_cast<size_t>(i)]);
-      Vector3 s = camera.WorldToScreenPoint(world[i]);
-      q.corners[i] = {s.x, s.y};
-    }
+    for (int i = 0; i < 4; ++i) world[i] = GetTransform().TransformPoint(mesh->vertices[static_cast<size_t>(i)]);
+    if (!camera.WorldToScreenPoints(world, q.corners, 4)) return;
     if (tex) {
       float u0 = std::min({mesh->uv[0].x, mesh->uv[1].x, mesh->uv[2].x, mesh->uv[3].x});
       float u1 = std::max({mesh->uv[0].x, mesh->uv[1].x, mesh->uv[2].x, mesh->uv[3].x});
@@ -317,14 +300,17 @@ void MeshRenderer::Draw(RenderContext& context, const Camera& camera) {
     context.DrawWithMaterial(q, mat, block, &camera, world);
     return;
   }
+  std::vector<Vector3> world(mesh->vertices.size());
+  std::vector<Vector2> screen(mesh->vertices.size());
+  for (size_t i = 0; i < world.size(); ++i) world[i] = GetTransform().TransformPoint(mesh->vertices[i]);
+  if (!camera.WorldToScreenPoints(world.data(), screen.data(), static_cast<int>(world.size()))) return;
   std::vector<RenderVertex> verts;
   verts.reserve(mesh->vertices.size());
   Color tint = _color;
   if (mat) tint = {tint.r * mat->_color.r, tint.g * mat->_color.g, tint.b * mat->_color.b, tint.a * mat->_color.a};
   for (size_t i = 0; i < mesh->vertices.size(); ++i) {
-    Vector3 s = camera.WorldToScreenPoint(GetTransform().TransformPoint(mesh->vertices[i]));
     Color c = i < mesh->colors.size() ? mesh->colors[i] : Color{};
-    verts.push_back({{s.x, s.y},
+    verts.push_back({screen[i],
                      {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a},
                      i < mesh->uv.size() ? mesh->uv[i] : Vector2{0, 0}});
   }
@@ -335,30 +321,25 @@ void MeshRenderer::Draw(RenderContext& context, const Camera& camera) {
 // ---------------------------------------------------------------------------
 // Lines.
 
-Rect LineRenderer::WorldBounds() const {
-  if (_positions.empty()) return Rect(GetTransform().Position().x, GetTransform().Position().y, 0, 0);
+Bounds LineRenderer::WorldBounds() const {
+  const Vector3 at = GetTransform().Position();
+  if (_positions.empty()) return Bounds::Of(&at, 1);
   std::vector<Vector3> w;
   for (auto& p : _positions) w.push_back(_useWorldSpace ? p : GetTransform().TransformPoint(p));
-  Rect b = BoundsOf(w.data(), static_cast<int>(w.size()));
-  float pad = std::max(_startWidth, _endWidth) * 0.5f;
-  return Rect(b.x - pad, b.y - pad, b.width + 2 * pad, b.height + 2 * pad);
+  return Bounds::Of(w.data(), static_cast<int>(w.size())).ExpandedXY(std::max(_startWidth, _endWidth) * 0.5f);
 }
 
 void LineRenderer::Draw(RenderContext& context, const Camera& camera) {
   if (_positions.size() < 2) return;
   // The line's points in world space and on the screen, closed when looping.
   std::vector<Vector3> world;
-  std::vector<Vector2> pts;
-  for (auto& p : _positions) {
-    world.push_back(_useWorldSpace ? p : GetTransform().TransformPoint(p));
-    Vector3 s = camera.WorldToScreenPoint(world.back());
-    pts.push_back({s.x, s.y});
-  }
+  for (auto& p : _positions) world.push_back(_useWorldSpace ? p : GetTransform().TransformPoint(p));
+  std::vector<Vector2> pts(world.size());
+  if (!camera.WorldToScreenPoints(world.data(), pts.data(), static_cast<int>(world.size()))) return;
   if (_loop) {
     world.push_back(world.front());
     pts.push_back(pts.front());
   }
-  float pxPerUnit = camera.PixelHeight() / (camera.OrthographicSize() * 2);
   Material* mat = SharedMaterial();
   const MaterialPropertyBlock* block = HasPropertyBlock() ? &PropertyBlock() : nullptr;
   Texture* tex = block ? block->GetTexture("_BaseMap", block->GetTexture("_MainTex")) : nullptr;
@@ -380,6 +361,8 @@ void LineRenderer::Draw(RenderContext& context, const Camera& camera) {
   std::vector<float> along(pts.size(), 0);
   for (size_t i = 0; i < pts.size(); ++i) {
     float t = float(i) / float(segs);
+    // Widths are world units at the point's own depth (a perspective line thins away from the camera).
+    float pxPerUnit = camera.PixelsPerUnitAt(camera.Depth(world[i]));
     float halfW = Maths::LerpUnclamped(_startWidth, _endWidth, t) * pxPerUnit * 0.5f;
     Color c = Color::Lerp(_startColor, _endColor, t);
     colors[i] = {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
@@ -507,18 +490,14 @@ void ParticleSystem::Simulate(float dt) {
   if (!_looping && time_ >= _duration) playing_ = false;
 }
 
-Rect ParticleSystem::WorldBounds() const {
-  Vector3 o = GetTransform().Position();
-  if (particles_.empty()) return Rect(o.x, o.y, 0, 0);
-  float x0 = o.x, x1 = o.x, y0 = o.y, y1 = o.y;
+Bounds ParticleSystem::WorldBounds() const {
+  Vector3 lo = GetTransform().Position(), hi = lo;
   for (auto& p : particles_) {
     float hx = std::fabs(p.startSize3D.x) * 0.5f, hy = std::fabs(p.startSize3D.y) * 0.5f;
-    x0 = std::min(x0, p.position.x - hx);
-    x1 = std::max(x1, p.position.x + hx);
-    y0 = std::min(y0, p.position.y - hy);
-    y1 = std::max(y1, p.position.y + hy);
+    lo = {std::min(lo.x, p.position.x - hx), std::min(lo.y, p.position.y - hy), std::min(lo.z, p.position.z)};
+    hi = {std::max(hi.x, p.position.x + hx), std::max(hi.y, p.position.y + hy), std::max(hi.z, p.position.z)};
   }
-  return Rect(x0, y0, x1 - x0, y1 - y0);
+  return Bounds::FromMinMax(lo, hi);
 }
 
 void ParticleSystem::Draw(RenderContext& context, const Camera& camera) {
@@ -529,12 +508,9 @@ void ParticleSystem::Draw(RenderContext& context, const Camera& camera) {
     Vector3 world[4] = {p.position + Vector3{-hx, -hy, 0}, p.position + Vector3{hx, -hy, 0},
                         p.position + Vector3{hx, hy, 0}, p.position + Vector3{-hx, hy, 0}};
     QuadDraw q;
+    if (!camera.WorldToScreenPoints(world, q.corners, 4)) continue;
     q.texture = _sprite.IsValid() ? _sprite.texture : nullptr;
     q.source = _sprite.IsValid() ? _sprite.region : Rect{};
-    for (int i = 0; i < 4; ++i) {
-      Vector3 s = camera.WorldToScreenPoint(world[i]);
-      q.corners[i] = {s.x, s.y};
-    }
     q.flipX = p.startSize3D.x < 0;
     q.color = p.color;
     if (_fadeOut) q.color.a *= Maths::Clamp01(p.remainingLifetime / p.startLifetime);

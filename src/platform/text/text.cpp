@@ -385,6 +385,11 @@ void TextBlock::SetBox(Rect box) {
 void TextBlock::SetLineSpacing(float f) {
   if (lineSpacing_ != f) { lineSpacing_ = f; Dirty(); }
 }
+float TextBlock::SteppedPixelsPerUnit(float ppu) {
+  if (!(ppu > 0) || !std::isfinite(ppu)) return ppu;
+  return std::exp2(std::round(std::log2(ppu) * 4) / 4);
+}
+
 void TextBlock::SetPixelsPerUnit(float ppu) {
   if (ppu <= 0) ppu = 1;
   if (std::fabs(ppu_ - ppu) > 1e-4f * ppu) { ppu_ = ppu; Dirty(); }

@@ -116,6 +116,11 @@ class TextBlock {
   void SetLineSpacing(float factor);
   // Layout units to atlas pixels: glyphs are rasterised at size × this (default 1).
   void SetPixelsPerUnit(float ppu);
+  // `ppu` rounded to a step of a quarter octave (2^(k/4)). Text seen at sizes that
+  // change continuously (a perspective camera zooming) rasterises at these steps
+  // only, so the glyph atlases and the re-layouts stay bounded while it zooms; its
+  // quads keep their size in layout units, drawn at most 9 % off the screen's pixels.
+  static float SteppedPixelsPerUnit(float ppu);
 
   // Characters beyond the limit are laid out but not drawn; negative: no limit.
   void SetMaxVisibleCharacters(int n);
@@ -213,7 +218,7 @@ class TextRenderer : public Renderer {
   void ForceMeshUpdate() { Block().ForceMeshUpdate(); }
   void UpdateVertexData() { Block().UpdateVertexData(); }
 
-  Rect WorldBounds() const override;
+  Bounds WorldBounds() const override;
   void Draw(RenderContext& context, const Camera& camera) override;
 
  private:

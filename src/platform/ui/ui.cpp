@@ -302,9 +302,15 @@ Rect Graphic::ScreenRect(const Camera* camera) const {
   RectTransform* rt = GetRectTransform();
   if (!rt) return {};
   auto corners = rt->GetWorldCorners();
+  std::array<Vector2, 4> screen;
+  if (camera) {
+    // An element reaching nearer than a perspective camera's near plane has no picture.
+    if (!camera->WorldToScreenPoints(corners.data(), screen.data(), 4)) return {};
+  } else {
+    for (size_t i = 0; i < 4; ++i) screen[i] = corners[i].XY();
+  }
   float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (Vector3 c : corners) {
-    Vector2 s = RectTransform::WorldToScreenPoint(camera, c);
+  for (Vector2 s : screen) {
     x0 = std::min(x0, s.x);
     y0 = std::min(y0, s.y);
     x1 = std::max(x1, s.x);
@@ -385,7 +391,15 @@ void UiText::DrawUi(RenderContext& context, const Camera* camera, float alpha) {
   // Glyphs are rasterised at the size they appear on screen.
   Rect local = rt->GetRect();
   Rect screen = ScreenRect(camera);
-  if (local.width > 0 && screen.width > 0) block_.SetPixelsPerUnit(screen.width / local.width);
+  if (camera && !(screen.width > 0)) return;  // behind a perspective camera's near plane
+  if (local.width > 0 && screen.width > 0) {
+    // In the world, seen through a perspective camera, its size follows the zoom:
+    // rasterise it at steps of size.
+    float ppu = screen.width / local.width;
+    Canvas* canvas = camera && !camera->Orthographic() ? GetComponentInParent<Canvas>() : nullptr;
+    bool zooms = canvas && canvas->GetRenderMode() == RenderMode::WorldSpace;
+    block_.SetPixelsPerUnit(zooms ? TextBlock::SteppedPixelsPerUnit(ppu) : ppu);
+  }
   const Transform& t = GetTransform();
   block_.Draw(context, [&](Vector3 p) { return RectTransform::WorldToScreenPoint(camera, t.TransformPoint(p)); }, alpha);
 }
