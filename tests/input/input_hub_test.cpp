@@ -171,6 +171,22 @@ TEST_F(InputHubTest, PointerPositionLandsOnTheGroundPlaneAtAnyCameraDepth) {
   EXPECT_NEAR(data->PointerWorldPoint.z, 0.0f, 1e-5);
 }
 
+TEST_F(InputHubTest, PointerPositionLandsOnTheGroundPlaneThroughAPerspectiveCamera) {
+  LoadHub();
+  auto* cam = FindComponent<Camera>("Camera");
+  cam->SetOrthographic(false);
+  cam->SetFieldOfView(90);  // the view at distance d is 2d units high
+  Device().MouseMove({640 + 180, 360});  // distance 2: 720 pixels show 4 units
+  Step();
+  EXPECT_NEAR(data->PointerWorldPoint.x, 1.0f, 1e-4);
+  EXPECT_NEAR(data->PointerWorldPoint.z, 0.0f, 1e-5);
+  Find("Camera")->GetTransform().SetLocalPosition({0, 0, -5});  // zoomed out: 10 units, 72 pixels a unit
+  Device().MouseMove({640, 360 + 180});
+  Step();
+  EXPECT_NEAR(data->PointerWorldPoint.y, 2.5f, 1e-4);
+  EXPECT_NEAR(data->PointerWorldPoint.z, 0.0f, 1e-5);
+}
+
 TEST_F(InputHubTest, StatesSeeTheNewPointerEvenAfterTheHubWasOffForALoad) {
   LoadHub();
   auto* state = Find("Default")->GetComponent<ProbeState>();

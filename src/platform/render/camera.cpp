@@ -61,13 +61,11 @@ float Camera::Aspect() const {
 void Camera::CheckContent(ContentCheck& check) const {
   if (_orthographic) return;
   if (!(_fieldOfView > 0 && _fieldOfView < 180))
-    check.Error("_fieldOfView", "is " + std::to_string(_fieldOfView) +
-                                    " degrees; a perspective view needs an angle between 0 and 180 (held inside)");
+    check.Error("_fieldOfView", "is not between 0 and 180 degrees; the view is drawn at the nearest angle inside");
   if (!(_nearClip > 0))
-    check.Error("_nearClip", "is " + std::to_string(_nearClip) + "; a perspective view needs a near plane in front of it");
+    check.Error("_nearClip", "is not above 0; a perspective view needs its near plane in front of the camera");
   else if (!(_farClip > _nearClip))
-    check.Error("_farClip", "is " + std::to_string(_farClip) + ", not beyond the near clip plane " +
-                                std::to_string(_nearClip) + "; nothing would be drawn");
+    check.Error("_farClip", "is not beyond _nearClip; the perspective view would draw nothing");
 }
 
 float Camera::TanHalfFov() const {

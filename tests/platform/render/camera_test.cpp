@@ -13,7 +13,9 @@ class CameraTest : public RenderTest {
     height_ = 720;
     RenderTest::SetUp();
   }
-  Camera* MakeCamera(Vector3 position, float size, Rect viewport = {0, 0, 1, 1}, float zRotation = 0) {
+  // `fieldOfView` above 0 makes a perspective camera.
+  Camera* MakeCamera(Vector3 position, float size, Rect viewport = {0, 0, 1, 1}, float zRotation = 0,
+                     float fieldOfView = 0) {
     SceneObject* o = SceneObject::Create("cam");
     o->SetTag("MainCamera");
     o->GetTransform().SetPosition(position);
@@ -21,6 +23,10 @@ class CameraTest : public RenderTest {
     auto* c = o->AddComponent<Camera>();
     c->_orthographicSize = size;
     c->_viewportRect = viewport;
+    if (fieldOfView > 0) {
+      c->_orthographic = false;
+      c->_fieldOfView = fieldOfView;
+    }
     return c;
   }
 };
@@ -49,20 +55,23 @@ TEST_F(CameraTest, ConversionsRoundTrip) {
     float size;
     Rect viewport;
     float rotation;
+    float fieldOfView;  // 0: orthographic
   };
   const Setup setups[] = {
-      {{0, 0, -10}, 5, {0, 0, 1, 1}, 0},
-      {{-3.5f, 12, -1}, 2.5f, {0.25f, 0.5f, 0.5f, 0.5f}, 0},
-      {{1, -2, -10}, 8, {0, 0, 1, 1}, 30},
+      {{0, 0, -10}, 5, {0, 0, 1, 1}, 0, 0},
+      {{-3.5f, 12, -1}, 2.5f, {0.25f, 0.5f, 0.5f, 0.5f}, 0, 0},
+      {{1, -2, -10}, 8, {0, 0, 1, 1}, 30, 0},
+      {{0, 0, -2}, 5, {0, 0, 1, 1}, 0, 60},
+      {{1, -2, -50}, 5, {0.25f, 0.5f, 0.5f, 0.5f}, 30, 100},
   };
   const Vector3 points[] = {{0, 0, 0}, {1.25f, -3.5f, 2}, {-40, 17, 0.5f}};
   for (const Setup& s : setups) {
     Object::Destroy(Find("cam"));
     GetEngine().FlushDestroyed();
-    Camera* cam = MakeCamera(s.position, s.size, s.viewport, s.rotation);
+    Camera* cam = MakeCamera(s.position, s.size, s.viewport, s.rotation, s.fieldOfView);
     for (Vector3 p : points) {
       SCOPED_TRACE(testing::Message() << "camera at " << s.position.x << "," << s.position.y << " rot " << s.rotation
-                                      << " point " << p.x << "," << p.y);
+                                      << " fov " << s.fieldOfView << " point " << p.x << "," << p.y);
       ExpectNear(cam->ScreenToWorldPoint(cam->WorldToScreenPoint(p)), p, 2e-3f);
       ExpectNear(cam->ViewportToWorldPoint(cam->WorldToViewportPoint(p)), p, 2e-3f);
       Vector3 v = cam->WorldToViewportPoint(p);
@@ -89,6 +98,25 @@ TEST_F(CameraTest, ScreenRayStartsOnTheNearPlaneAndLooksForward) {
   ExpectNear(r.direction, {0, 0, 1});
   // Following the ray to z = 0 lands on the world point under the screen point.
   ExpectNear(r.GetPoint(10 - cam->_nearClip), cam->ScreenToWorldPoint({640, 720, 10}));
+}
+
+TEST_F(CameraTest, APerspectiveCameraShowsAtTheDistanceWhatItsAngleSpans) {
+  // 60 degrees at distance 2: 2 * 2 * tan(30) = 2.309 units over 720 pixels.
+  Camera* cam = MakeCamera({1, 2, -2}, 5, {0, 0, 1, 1}, 0, 60);
+  const float height = 4 * std::tan(30 * Maths::Deg2Rad);
+  EXPECT_NEAR(cam->ViewHeightAt(2), height, 1e-5f);
+  EXPECT_NEAR(cam->PixelsPerUnitAt(2), 720 / height, 1e-2f);
+  EXPECT_NEAR(cam->PixelsPerUnitAt(4), 360 / height, 1e-2f);
+  EXPECT_NEAR(cam->PixelsPerUnitAt(-1), cam->PixelsPerUnitAt(cam->_nearClip), 1e-3f) << "no division by 0 or less";
+  ExpectNear(cam->WorldToScreenPoint({1, 2 + height / 2, 0}), {640, 720, 2});
+  ExpectNear(cam->WorldToScreenPoint({1, 2 + height / 2, 2}), {640, 540, 4});
+  Rect view = cam->WorldViewRect(2);
+  EXPECT_NEAR(view.height, height, 1e-4f);
+  EXPECT_NEAR(view.Center().x, 1, 1e-4f);
+  // The ray starts on the near plane and runs away from the camera through the point.
+  Ray r = cam->ScreenPointToRay({640, 720, 0});
+  EXPECT_NEAR(r.origin.z, -2 + cam->_nearClip, 1e-5f);
+  ExpectNear(r.GetPoint((2 - cam->_nearClip) / r.direction.z), {1, 2 + height / 2, 0});
 }
 
 TEST_F(CameraTest, ScreenPointsFromWindowPixelsFlipY) {

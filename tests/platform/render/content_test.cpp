@@ -1,5 +1,7 @@
 // Sprites, sheets and materials from authored content.
 
+#include <cmath>
+
 #include "render_fixture.h"
 
 namespace {
@@ -87,6 +89,25 @@ TEST_F(RenderContentTest, AMeshAssetLeavesOutTrianglesThatNameNoVertexAndItsChec
   EXPECT_TRUE(Logs().Contains("field '_triangles': holds 11 indices, not whole triples")) << Logs().Text();
   EXPECT_TRUE(Logs().Contains("field '_triangles': index 7 names no vertex (the mesh has 4)"));
   EXPECT_TRUE(Logs().Contains("field '_uv': needs one entry per vertex (4), not 1"));
+}
+
+TEST_F(RenderContentTest, APerspectiveCameraNeedsAnAngleAndClipPlanesThatMakeAView) {
+  LoadScene(R"({"objects":[
+    {"id":"fine","components":[{"type":"Camera","fields":{"_orthographic":false,"_fieldOfView":60}}]},
+    {"id":"flat","components":[{"type":"Camera","fields":{"_orthographic":false,"_fieldOfView":0}}]},
+    {"id":"wide","components":[{"type":"Camera","fields":{"_orthographic":false,"_fieldOfView":180}}]},
+    {"id":"noNear","components":[{"type":"Camera","fields":{"_orthographic":false,"_nearClip":0}}]},
+    {"id":"inverted","components":[{"type":"Camera","fields":{"_orthographic":false,"_nearClip":5,"_farClip":2}}]},
+    {"id":"ortho","components":[{"type":"Camera","fields":{"_fieldOfView":0,"_nearClip":0}}]}]})");
+  EXPECT_EQ(LoadErrors(), 4) << Logs().Text();
+  for (const char* m : {"object 'flat': Camera: field '_fieldOfView': is not between 0 and 180 degrees",
+                        "object 'wide': Camera: field '_fieldOfView': is not between 0 and 180 degrees",
+                        "object 'noNear': Camera: field '_nearClip': is not above 0",
+                        "object 'inverted': Camera: field '_farClip': is not beyond _nearClip"})
+    EXPECT_TRUE(Logs().Contains(m)) << m << "\n" << Logs().Text();
+  // The view still works at the nearest angle inside.
+  Camera* wide = FindComponent<Camera>("wide");
+  EXPECT_TRUE(std::isfinite(wide->ViewHeightAt(1)) && wide->ViewHeightAt(1) > 0);
 }
 
 }  // namespace

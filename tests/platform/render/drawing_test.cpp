@@ -2,6 +2,7 @@
 // blocks, lines, particles and the contrast adjustment.
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "render_fixture.h"
@@ -72,6 +73,42 @@ TEST_F(DrawingTest, RotatedSpriteCoversItsTurnedSquare) {
   EXPECT_EQ(Pixel(40, 40), kWhite);
   EXPECT_EQ(Pixel(40, 74), kWhite);        // the diamond's top tip reaches ~45 px up
   EXPECT_EQ(Pixel(10, 70), 0xFF000000u);   // a corner the unrotated square would cover
+}
+
+TEST_F(DrawingTest, ASpriteTiltedByADegreeOrTwoTurnsAsAWholeWithoutASeam) {
+  // Each texel of a 64 x 64 picture names itself (red = 4 x column, green = 4 x
+  // row), drawn one texel a pixel and tilted by 1.5 degrees: along a pixel row the
+  // texel row read changes where the turned picture's rows cross it, at a column
+  // that differs from row to row. (SDL's software rotated blit kept each half of
+  // such a picture in place and set the halves a pixel apart: every row changed at
+  // the centre column, a seam through a tilted note.)
+  std::vector<uint32_t> px(64 * 64);
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) px[y * 64 + x] = 0xFF0000FFu | (x * 4) << 16 | (y * 4) << 8;
+  Sprite s;
+  s.texture = MakeTexture(64, 64, px);
+  s.region = Rect(0, 0, 64, 64);
+  s.pixelsPerUnit = 8;
+  SpriteRenderer* r = AddSprite("note", s, {0, 0, 0});
+  r->GetTransform().SetEulerAngles({0, 0, 1.5f});
+  Draw();
+  std::set<int> changeColumns;
+  int changes = 0, atTheCentre = 0;
+  for (int y = 16; y < 64; ++y)
+    for (int x = 16; x < 64; ++x)
+      if (Green(Pixel(x, y)) != Green(Pixel(x - 1, y))) {
+        ++changes;
+        changeColumns.insert(x);
+        atTheCentre += x >= 39 && x <= 41;
+      }
+  EXPECT_GE(changes, 20);
+  EXPECT_GE(changeColumns.size(), 6u);
+  EXPECT_LT(atTheCentre, changes / 2);
+  // The picture is whole: its centre texel at the centre, a corner's texel near that corner.
+  EXPECT_NEAR(Red(Pixel(40, 40)) / 4, 32, 1);
+  EXPECT_NEAR(Green(Pixel(40, 40)) / 4, 31, 1);  // rows run top-down
+  EXPECT_NEAR(Red(Pixel(10, 70)) / 4, 2, 1);
+  EXPECT_NEAR(Green(Pixel(10, 70)) / 4, 1, 1);
 }
 
 TEST_F(DrawingTest, OverrideBlockChangesOneRendererAndSharedMaterialChangesAll) {

@@ -2,6 +2,7 @@
 // per-character vertices.
 
 #include <algorithm>
+#include <set>
 
 #include "platform/text/text.h"
 #include "support/game_test.h"
@@ -243,6 +244,41 @@ TEST_F(TextTest, TextRendererAppliesItsFields) {
   EXPECT_TRUE(ch[2].isVisible);
   EXPECT_FALSE(ch[4].isVisible);
   EXPECT_EQ(t->PageCount(), 1);
+}
+
+TEST_F(TextTest, WorldTextThroughAPerspectiveCameraShrinksWithDistanceAtBoundedRasterSizes) {
+  SceneObject* camObject = SceneObject::Create("cam");
+  auto* cam = camObject->AddComponent<Camera>();
+  cam->_orthographic = false;
+  cam->_fieldOfView = 60;
+  SceneObject* o = SceneObject::Create("label");
+  auto* text = o->AddComponent<TextRenderer>();
+  text->SetText("HH");
+  auto drawnHeight = [&](float distance) {
+    camObject->GetTransform().SetPosition({0, 0, -distance});
+    RecordingContext ctx;
+    text->Draw(ctx, *cam);
+    float y0 = 1e9f, y1 = -1e9f;
+    for (const RenderVertex& v : ctx.vertices) {
+      y0 = std::min(y0, v.position.y);
+      y1 = std::max(y1, v.position.y);
+    }
+    return y1 - y0;
+  };
+  float at2 = drawnHeight(2), at4 = drawnHeight(4);
+  ASSERT_GT(at2, 10);
+  EXPECT_NEAR(at4 / at2, 0.5f, 0.03f);
+  EXPECT_EQ(drawnHeight(0.1f), -2e9f) << "nearer than the near plane: nothing is drawn";
+
+  // A zoom from distance 1 to 5 in small steps rasterises the glyphs at a handful
+  // of sizes, each within 9 % of the size on screen.
+  std::set<float> sizes;
+  for (float d = 1; d <= 5; d += 0.01f) {
+    float ppu = cam->PixelsPerUnitAt(d), stepped = TextBlock::SteppedPixelsPerUnit(ppu);
+    EXPECT_NEAR(stepped / ppu, 1, 0.091f);
+    sizes.insert(stepped);
+  }
+  EXPECT_LE(sizes.size(), 11u);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "platform/render/render_fixture.h"
 #include "platform/ui/ui.h"
 
@@ -103,6 +106,43 @@ TEST_F(UiDrawTest, WorldCanvasMapsThroughItsCamera) {
   EventSystem::Current()->PointerDown(0, {100, 55});
   EventSystem::Current()->PointerUp(0, {100, 55});
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiDrawTest, WorldCanvasThroughAPerspectiveCameraHitsAndDrawsWhereItStandsAndShrinksWithDistance) {
+  // A perspective camera that shows at distance 10 what the orthographic one above
+  // shows: half-height 4.5 = 10 x tan(fov / 2), 10 pixels per unit on 160 x 90.
+  const float fov = 2 * std::atan(0.45f) * Maths::Rad2Deg;
+  LoadScene(std::string(R"({ "objects": [
+      { "id": "cam", "tag": "MainCamera", "transform": { "position": [0, 0, -10] },
+        "components": [ { "type": "Camera", "fields": { "_orthographic": false, "_fieldOfView": )") +
+            std::to_string(fov) + R"(, "_backgroundColor": [0, 0, 0, 1] } } ] },
+      { "id": "world", "transform": { "position": [2, 1, 0] }, "components": [
+          { "type": "RectTransform", "fields": { "_sizeDelta": [2, 2] } },
+          { "type": "Canvas", "fields": { "_renderMode": "WorldSpace" } } ] },
+      { "id": "card", "parent": "world", "components": [
+          { "type": "RectTransform", "fields": { "_anchorMin": [0, 0], "_anchorMax": [1, 1], "_sizeDelta": [0, 0] } },
+          { "type": "Image", "fields": { "_color": [0, 0, 1, 1] } } ] } ] })");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  Step();
+  // The card covers world x 1..3, y 0..2: screen x 90..110, y 45..65.
+  auto hits = UiRaycastAll({100, 55});
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_NEAR(hits[0].worldPosition.x, 2, 1e-3f);
+  EXPECT_NEAR(hits[0].worldPosition.y, 1, 1e-3f);
+  EXPECT_TRUE(UiRaycastAll({88, 55}).empty());
+  Draw();
+  EXPECT_EQ(Blue(Pixel(91, 46)), 255);
+  EXPECT_EQ(Blue(Pixel(88, 55)), 0);
+
+  // Twice as far: 5 pixels per unit, the card at x 85..95, y 45..55.
+  Find("cam")->GetTransform().SetPosition({0, 0, -20});
+  Step();
+  EXPECT_TRUE(UiRaycastAll({100, 50}).empty());
+  ASSERT_EQ(UiRaycastAll({90, 50}).size(), 1u);
+  Draw();
+  EXPECT_EQ(Blue(Pixel(90, 50)), 255);
+  EXPECT_EQ(Blue(Pixel(97, 50)), 0);
+  EXPECT_EQ(Blue(Pixel(90, 57)), 0);
 }
 
 TEST_F(UiDrawTest, CameraCanvasCoversTheCameraView) {
