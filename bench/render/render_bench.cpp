@@ -1,11 +1,14 @@
 // Drawing 2,000 sprites and 500 glyphs per frame with SDL's software renderer
-// into a 1280 x 720 off-screen target. Reports frames per second.
+// into a 1280 x 720 off-screen target, through an orthographic camera and through
+// the game's perspective one (112.6 degrees at distance 2, showing the same).
+// Reports frames per second.
 //
 //   build/bench/render/bench_render
 //   PW_NO_ROT=1 build/bench/render/bench_render   (no rotated sprites: all blits)
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,7 +23,7 @@ struct Scene {
   std::unique_ptr<Content> content;
   std::unique_ptr<RenderSystem> render;
 
-  Scene(int sprites, int glyphs) {
+  Scene(int sprites, int glyphs, bool perspective = false) {
     RegisterRenderTypes(TypeRegistry::Global());
     RegisterTextTypes(TypeRegistry::Global());
     FrameClockConfig clock;
@@ -35,8 +38,16 @@ struct Scene {
 
     SceneObject* cam = SceneObject::Create("camera");
     cam->SetTag("MainCamera");
-    cam->GetTransform().SetPosition({0, 0, -10});
-    cam->AddComponent<Camera>()->_orthographicSize = 5;
+    auto* camera = cam->AddComponent<Camera>();
+    camera->_orthographicSize = 5;
+    if (perspective) {
+      // 5 units of half-height at distance 2, as the orthographic camera shows.
+      cam->GetTransform().SetPosition({0, 0, -2});
+      camera->_orthographic = false;
+      camera->_fieldOfView = 2 * std::atan(2.5f) * Maths::Rad2Deg;
+    } else {
+      cam->GetTransform().SetPosition({0, 0, -10});
+    }
 
     auto* sheet = content->LoadAsset<SpriteSheet>("sprites/frog.json");
     auto* notes = content->LoadAsset<SpriteSheet>("sprites/notes.json");
@@ -76,7 +87,7 @@ struct Scene {
 };
 
 void BM_DrawFrame(benchmark::State& state) {
-  Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
   scene.engine->Step();
   int calls = scene.render->DrawOffscreen();  // warm: textures uploaded, glyphs rasterised
   for (auto _ : state) {
@@ -86,17 +97,22 @@ void BM_DrawFrame(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["draw_calls"] = calls;
 }
-BENCHMARK(BM_DrawFrame)->Args({2000, 500})->Args({500, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFrame)
+    ->ArgNames({"sprites", "glyphs", "perspective"})
+    ->Args({2000, 500, 0})
+    ->Args({500, 0, 0})
+    ->Args({2000, 500, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The whole frame step (sorting, visibility, text layout checks) without rasterising.
 void BM_SortAndCull(benchmark::State& state) {
-  Scene scene(2000, 500);
+  Scene scene(2000, 500, state.range(0) != 0);
   for (auto _ : state) {
     auto order = scene.render->DrawOrder(*Camera::Main());
     benchmark::DoNotOptimize(order.data());
   }
 }
-BENCHMARK(BM_SortAndCull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortAndCull)->ArgName("perspective")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

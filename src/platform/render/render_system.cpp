@@ -28,7 +28,7 @@ bool Near(float a, float b) { return std::fabs(a - b) < 0.01f; }
 
 // Pixels a rotated rectangle's edges must climb across their length before it is
 // drawn as a rotated blit rather than as two triangles (see DrawQuad).
-constexpr float kMinBlitClimb = 6.0f;
+constexpr float kMinBlitClimb = 4.0f;
 
 // Draws through an SDL_Renderer whose output is `height` pixels high; screen
 // points are flipped to SDL's top-left origin here and nowhere else.
