@@ -72,18 +72,16 @@ TEST_F(PerspectiveTest, WhatACameraDrawsHalvesWhenItsDistanceDoubles) {
     SCOPED_TRACE(c.name);
     SceneObject* o = SceneObject::Create(c.name);
     c.make(*o);
-    SetDistance(2);
-    Draw();
-    Rect near = DrawnExtent();
-    EXPECT_NEAR(near.width, 25, 1);
-    EXPECT_NEAR(near.height, 25, 1);
-    EXPECT_NEAR(near.Center().x, 100, 1);
-    SetDistance(4);
-    Draw();
-    Rect far = DrawnExtent();
-    EXPECT_NEAR(far.width, 12.5f, 1);
-    EXPECT_NEAR(far.height, 12.5f, 1);
-    EXPECT_NEAR(far.Center().y, 50, 1);
+    for (float distance : {2.0f, 4.0f}) {
+      SetDistance(distance);
+      Draw();
+      Rect drawn = DrawnExtent();
+      const float pixels = 50 / distance;  // 25 at distance 2, 12.5 at distance 4
+      EXPECT_NEAR(drawn.width, pixels, 1) << "at distance " << distance;
+      EXPECT_NEAR(drawn.height, pixels, 1) << "at distance " << distance;
+      EXPECT_NEAR(drawn.Center().x, 100, 1);
+      EXPECT_NEAR(drawn.Center().y, 50, 1);
+    }
     Object::Destroy(o);
     GetEngine().FlushDestroyed();
   }
