@@ -87,11 +87,11 @@ class SdlContext final : public RenderContext {
     }
     {
       // A rotated rectangle (right angles, no shear): a rotated blit, which the
-      // software renderer draws far faster than two textured triangles. But that
-      // renderer rounds the texture's pixels symmetrically about the blit's centre:
-      // near an axis, where a turned edge climbs only a few pixels, each half of the
-      // picture then keeps its place and the two halves stand a pixel apart (a seam
-      // through a note tilted by under a degree). Such quads go to the triangles.
+      // software renderer draws far faster than two textured triangles. But near an
+      // axis, where a turned edge climbs only a few pixels, that blit does not turn
+      // the picture: it keeps each half in place and sets the halves a pixel apart
+      // about the centre (a seam through a note tilted by under a degree). Such
+      // quads go to the triangles, which turn the picture as a whole.
       Vector2 ex = c[1] - c[0], ey = c[3] - c[0];
       float w = ex.Length(), h = ey.Length();
       bool rectangular = w > 0 && h > 0 && std::fabs(Vector2::Dot(ex, ey)) < 1e-3f * w * h &&

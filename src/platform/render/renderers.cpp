@@ -178,7 +178,6 @@ void SortForCamera(std::vector<Renderer*>& renderers, const Camera& camera) {
 // ---------------------------------------------------------------------------
 // Sprite renderer.
 
-
 void SpriteRenderer::WorldCorners(Vector3 out[4]) const {
   Vector2 size = _sprite.IsValid() ? _sprite.SizeInUnits() : Vector2{0, 0};
   float left = -_sprite.pivot.x * size.x, bottom = -_sprite.pivot.y * size.y;
