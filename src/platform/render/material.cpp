@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -318,6 +319,39 @@ void TimerEffect(MaterialDrawContext& c) {
                          q.blend);
 }
 
+// The shape of a texture in white, each pixel keeping its alpha: made on first use and
+// again once the texture's pixels change, then kept for the run (as the white texture).
+// Several textures may share an address over a run, so the entry also checks the name
+// and size.
+Texture* SilhouetteOf(Texture* tex) {
+  struct Entry {
+    std::string name;
+    int width = 0, height = 0;
+    uint64_t version = 0;
+    std::unique_ptr<Texture> white;
+  };
+  static std::unordered_map<const Texture*, Entry> cache;
+  Entry& e = cache[tex];
+  if (!e.white || e.version != tex->Version() || e.name != tex->Name() || e.width != tex->Width() ||
+      e.height != tex->Height()) {
+    std::vector<uint32_t> px(static_cast<size_t>(tex->Width()) * static_cast<size_t>(tex->Height()));
+    for (int y = 0; y < tex->Height(); ++y)
+      for (int x = 0; x < tex->Width(); ++x)
+        px[static_cast<size_t>(y) * static_cast<size_t>(tex->Width()) + static_cast<size_t>(x)] =
+            (tex->Pixel(x, y) & 0xFF000000u) | 0x00FFFFFFu;
+    e = {tex->Name(), tex->Width(), tex->Height(), tex->Version(),
+         Texture::FromPixels(tex->Width(), tex->Height(), px.data(), tex->Name() + " (silhouette)")};
+  }
+  return e.white.get();
+}
+
+// The sprite's shape filled with the tint (outlines and highlights): its colours are
+// dropped, its alpha kept.
+void SilhouetteEffect(MaterialDrawContext& c) {
+  if (c.quad.texture) c.quad.texture = SilhouetteOf(c.quad.texture);
+  DrawPlain(c, BaseColor(c));
+}
+
 struct EffectTable {
   std::unordered_map<std::string, MaterialEffects::Effect> effects;
   std::set<std::string> warned;
@@ -332,6 +366,7 @@ struct EffectTable {
     effects["sticker"] = StickerEffect;
     effects["water"] = WaterEffect;
     effects["timer"] = TimerEffect;
+    effects["silhouette"] = SilhouetteEffect;
   }
 };
 EffectTable& Effects() {

@@ -348,8 +348,10 @@ struct MaterialDrawContext {
 };
 
 // The effects a material can name. Built in: "sprite", "note", "hint", "darkness",
-// "blackscreen", "sticker", "water", "additive", "timer". An unknown name draws as
-// "sprite" and logs a warning once per name.
+// "blackscreen", "sticker", "water", "additive", "timer", "silhouette". An unknown name
+// draws as "sprite" and logs a warning once per name.
+// "silhouette" fills the sprite's shape with its tint: the texture's colours are
+// dropped and its alpha kept (the interactable outline's copies).
 // "timer" draws only a pie of the quad: clockwise from the top of its centre,
 // "_timer" (0..1, clamped) of a full turn, at opacity "_alpha" (0..1, default 1).
 class MaterialEffects {

@@ -227,6 +227,35 @@ TEST_F(DrawingTest, MaterialEffectsReadTheirProperties) {
   }
 }
 
+TEST_F(DrawingTest, SilhouetteFillsTheShapeWithTheTintAndFollowsPixelChanges) {
+  // Left half opaque red, right half transparent: the silhouette is the left half in the tint.
+  std::vector<uint32_t> px(8 * 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) px[static_cast<size_t>(y * 8 + x)] = x < 4 ? kRed : 0u;
+  Sprite s;
+  s.texture = MakeTexture(8, 8, px);
+  s.region = Rect(0, 0, 8, 8);
+  s.pixelsPerUnit = 8;
+  auto* m = GetContent().CreateAsset<Material>("outline");
+  m->_effect = "silhouette";
+  m->_color = {0, 1, 0, 1};
+  SpriteRenderer* r = AddSprite("outline copy", s, {0, 0, 0});
+  r->SetSharedMaterial(m);
+  Draw();
+  EXPECT_EQ(Pixel(37, 40), kGreen) << "the red is dropped, the tint fills the shape";
+  EXPECT_EQ(Pixel(42, 40), 0xFF000000u) << "transparent stays transparent";
+  r->SetColor({1, 1, 1, 0.5f});
+  Draw();
+  EXPECT_NEAR(Green(Pixel(37, 40)), 128, 1) << "the renderer's alpha fades it";
+  EXPECT_EQ(Red(Pixel(37, 40)), 0);
+  // New pixels on the right half: the silhouette is made again.
+  std::vector<uint32_t> right(4 * 8, kBlue);
+  s.texture->UpdatePixels(4, 0, 4, 8, right.data());
+  r->SetColor({1, 1, 1, 1});
+  Draw();
+  EXPECT_EQ(Pixel(42, 40), kGreen);
+}
+
 TEST_F(DrawingTest, UnknownEffectDrawsPlainAndWarnsOnce) {
   auto* m = GetContent().CreateAsset<Material>("odd");
   m->_effect = "holographic";
