@@ -1,76 +1,23 @@
 #!/usr/bin/env python3
-"""Draws the demo's small sprite sheets into content/sprites/ as PNG files: Vevazu, the notes,
-the side-view ground, the UI plates, and the top-down meadow, pond and props of the demo scenes.
+"""Draws the demo's sprite sheets into content/sprites/ as PNG files with their SpriteSheet
+assets: here Vevazu, the notes, the side-view ground, the UI plates and the top-down meadow,
+pond and props of the first scenes; characters.py the other speakers; interface.py the
+bubbles, the diary, the settings controls, the menu buttons, the end card and the level
+previews; world.py the puzzle cursor, the particles and the old mill of level 2.
 
 Pure Python (zlib only), so it runs anywhere: `python3 tools/sprites/make_sprites.py`.
 The drawings are deterministic; re-running gives the same bytes.
 """
 import math
 import os
-import struct
-import zlib
+
+from characters import characters_sheets
+from interface import interface_sheets
+from world import world_sheets
+from draw import blend, canvas, ellipse, noise, rect, rounded_inside, write_png
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "content", "sprites")
-
-
-def write_png(path, width, height, pixels):
-    """pixels: list of rows, each a list of (r, g, b, a) tuples."""
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
-
-
-def canvas(w, h, colour=(0, 0, 0, 0)):
-    return [[colour for _ in range(w)] for _ in range(h)]
-
-
-def blend(dst, src):
-    sr, sg, sb, sa = src
-    dr, dg, db, da = dst
-    a = sa / 255.0
-    out_a = a + da / 255.0 * (1 - a)
-    if out_a <= 0:
-        return (0, 0, 0, 0)
-    mix = lambda s, d: int(round((s * a + d * (da / 255.0) * (1 - a)) / out_a))
-    return (mix(sr, dr), mix(sg, dg), mix(sb, db), int(round(out_a * 255)))
-
-
-def ellipse(img, ox, oy, cx, cy, rx, ry, colour):
-    """Anti-aliased filled ellipse (4x4 supersampling) in the cell at (ox, oy)."""
-    for y in range(int(cy - ry) - 1, int(cy + ry) + 2):
-        for x in range(int(cx - rx) - 1, int(cx + rx) + 2):
-            inside = 0
-            for sy in range(4):
-                for sx in range(4):
-                    px = x + (sx + 0.5) / 4 - cx
-                    py = y + (sy + 0.5) / 4 - cy
-                    if (px / rx) ** 2 + (py / ry) ** 2 <= 1:
-                        inside += 1
-            if inside:
-                gx, gy = ox + x, oy + y
-                if 0 <= gy < len(img) and 0 <= gx < len(img[0]):
-                    r, g, b, a = colour
-                    img[gy][gx] = blend(img[gy][gx], (r, g, b, int(a * inside / 16)))
-
-
-def rect(img, x0, y0, x1, y1, colour):
-    for y in range(y0, y1):
-        for x in range(x0, x1):
-            img[y][x] = blend(img[y][x], colour)
 
 
 def frog_sheet():
@@ -142,13 +89,6 @@ def ui_sheet():
     write_png(os.path.join(OUT, "ui.png"), 96, 32, img)
 
 
-def noise(x, y, seed=0):
-    """A deterministic hash of a pixel position, 0..1."""
-    h = (x * 374761393 + y * 668265263 + seed * 2147483647) & 0xFFFFFFFF
-    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
-    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
-
-
 def meadow_sheet():
     """Meadow: one seamless 256x256 tile of grass seen from above (4x4 units)."""
     size = 256
@@ -173,14 +113,6 @@ def meadow_sheet():
             img[(y + dy) % size][(x + dx) % size] = petal
         img[y][x] = (240, 180, 60, 255)
     write_png(os.path.join(OUT, "meadow.png"), size, size, img)
-
-
-def rounded_inside(x, y, w, h, r):
-    """Whether the pixel centre (x, y) lies in a w x h rectangle with corner radius r."""
-    px, py = x + 0.5, y + 0.5
-    cx = min(max(px, r), w - r)
-    cy = min(max(py, r), h - r)
-    return (px - cx) ** 2 + (py - cy) ** 2 <= r * r
 
 
 def pond_sheet():
@@ -261,4 +193,7 @@ if __name__ == "__main__":
     meadow_sheet()
     pond_sheet()
     props_sheet()
+    characters_sheets(OUT)
+    interface_sheets(OUT)
+    world_sheets(OUT)
     print("sprites written to", OUT)
