@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -130,6 +131,60 @@ TEST(GameActionAsset, HasEveryActionTheGameNames) {
         for (auto& p : b.parts) kinds.insert(p.kind);
       }
   EXPECT_EQ(kinds.size(), 4u);
+}
+
+// Every action a player needs, by the devices that must reach it through a binding. Touch
+// and the mouse reach the rest on screen (taps walk and interact, a tap on the bubble
+// continues, the diary has a button, a pinch or the wheel zooms, a drag moves the camera).
+TEST(GameActionAsset, EachDeviceReachesTheActionsItPlaysWith) {
+  std::ifstream in("content/input/actions.json");
+  ASSERT_TRUE(in);
+  auto j = nlohmann::json::parse(in);
+  InputActionAsset asset;
+  ASSERT_EQ(asset.ReadMapsText(j["fields"]["_maps"].dump(), "content/input/actions.json"), 0);
+  using K = InputDeviceKind;
+  const std::set<K> pointer = {K::Mouse, K::Touchscreen}, pads = {K::Keyboard, K::Gamepad};
+  struct Case {
+    const char* action;
+    std::set<K> devices;
+  };
+  const Case cases[] = {
+      {"InGame/PointerPosition", pointer}, {"InGame/PointerDown", pointer}, {"InGame/PointerUp", pointer},
+      {"InGame/Hold", pointer},            {"InGame/Point", pointer},       {"InGame/PondWandering", pads},
+      {"InGame/Interact", pads},           {"InGame/ContinueDialogue", pads}, {"InGame/OpenDiary", pads},
+      {"InGame/PuzzleModeToggle", pads},   {"InGame/MovingCamera", pads},   {"InGame/Cancel", pads},
+      {"InGame/Zoom", {K::Mouse, K::Keyboard, K::Gamepad}},
+      {"UI/Point", pointer},               {"UI/Click", pointer},           {"UI/Navigate", pads},
+      {"UI/Submit", pads},                 {"UI/Cancel", pads},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    InputAction* action = asset.FindAction(c.action);
+    ASSERT_NE(action, nullptr);
+    std::set<K> reached;
+    for (auto& b : action->Bindings()) {
+      if (b.composite.empty()) reached.insert(b.kind);
+      for (auto& p : b.parts) reached.insert(p.kind);
+    }
+    for (K k : c.devices) EXPECT_TRUE(reached.count(k)) << InputDeviceKindName(k);
+  }
+
+  // In play, one key or button does one thing, and Escape (the menu's quit key) nothing:
+  // a player closing the diary with it in the menu would quit the game. The pointer
+  // controls are shared on purpose (a press, its release and its hold).
+  std::map<std::string, std::string> owner;
+  for (auto& a : asset.FindActionMap("InGame")->Actions())
+    for (auto& b : a->Bindings()) {
+      std::vector<std::string> paths;
+      if (b.composite.empty()) paths.push_back(b.path);
+      for (auto& p : b.parts) paths.push_back(p.path);
+      for (const std::string& path : paths) {
+        if (path.rfind("Mouse/", 0) == 0 || path.rfind("Touch/", 0) == 0) continue;
+        EXPECT_NE(path, "Keyboard/escape") << a->Name();
+        auto [it, fresh] = owner.emplace(path, a->Name());
+        EXPECT_TRUE(fresh || it->second == a->Name()) << path << " drives " << it->second << " and " << a->Name();
+      }
+    }
 }
 
 }  // namespace
