@@ -35,6 +35,11 @@ My song. The notes fell into the pond and now they are all mixed up. #Molly #lev
 }
 -> DONE
 
+=== first_bar ===
+Listen! The first bar sounds right again. #Molly #level01_first_bar_01 #section.2
+The rest of my song lies further along the shore. #Molly #level01_first_bar_02
+-> DONE
+
 === found_note ===
 ~ notes_found = notes_found + 1
 { notes_found >= 3:
