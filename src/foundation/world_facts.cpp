@@ -8,7 +8,9 @@ std::set<std::string>& WorldFacts::Facts() {
 }
 
 void WorldFacts::Add(const std::string& id) {
-  if (Facts().insert(id).second) OnFactAdded.Raise(id);
+  if (!Facts().insert(id).second) return;
+  if (Log::Tracing()) Log::Trace(std::string("World fact added: ").append(id));
+  OnFactAdded.Raise(id);
 }
 
 void WorldFacts::Remove(const std::string& id) {
