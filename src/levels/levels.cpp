@@ -39,4 +39,16 @@ void RegisterLevelTypes(TypeRegistry& registry) {
   registry.Add<BackpackSprite>("BackpackSprite");
   registry.Add<ParticleFlipByVelocity>("ParticleFlipByVelocity");
   registry.Add<VuvivavaruTurnHelper>("VuvivavaruTurnHelper");
+
+  // Water level.
+  registry.Add<WaterheightController>("WaterheightController");
+  registry.Add<ApplyWaterheightChange>("ApplyWaterheightChange");
+  registry.Add<AddWorldFactByWaterheight>("AddWorldFactByWaterheight");
+  registry.Add<FloatingGarbage>("FloatingGarbage");
+  registry.Add<PondFiller>("PondFiller");
+  registry.Add<WaterDrainController>("WaterDrainController");
+  registry.Add<BlockedWaterPipe>("BlockedWaterPipe");
+  registry.Add<FrightenedFish>("FrightenedFish");
+  registry.Add<ActivateByPosition>("ActivateByPosition");
+  registry.Add<SampleOffMeshLink>("SampleOffMeshLink");
 }
