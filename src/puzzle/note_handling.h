@@ -38,6 +38,10 @@ class NoteHolder : public Component {
     t.Field("_spring", &NoteHolder::_spring);
     t.Field("_damp", &NoteHolder::_damp);
     t.Operation("PickUpNote", &NoteHolder::PickUpNote);
+    // The pointer states' drop as a configured call: on the pointer's cell.
+    t.Operation("PlaceNoteAtPointer", ValueKind::Object, [](NoteHolder& h, const Value& v) {
+      if (const InputData* pointer = ValueAs<InputData*>(v)) h.PlaceNoteAt(pointer->PointerWorldPoint);
+    });
     t.Operation("EmergencyPlaceNote", &NoteHolder::EmergencyPlaceNote);
   }
 
