@@ -20,6 +20,9 @@ void RegisterPuzzleTypes(TypeRegistry& r) {
   r.Add<ToggleNavMeshSection>("ToggleNavMeshSection");
   r.Add<SwapNotes>("SwapNotes");
   r.Add<CopyNoteAppearance>("CopyNoteAppearance");
+  r.Add<SolvedSectionCondition>("SolvedSectionCondition");
+  r.Add<Vazarivivuzave>("Vazarivivuzave");
+  r.Add<LevelEndCollider>("LevelEndCollider");
   r.Add<TutorialHelper>("TutorialHelper");
   r.Add<DipNotesInWaterHandler>("DipNotesInWaterHandler");
 }

@@ -153,6 +153,7 @@ void SceneHandler::OnEnable() {
     r->Register<ISceneReloader>(this);
     r->Register<INoteSelectionRoot>(this);
     r->Register<ICurrentLevelStory>(this);
+    r->Register<ICurrentLevelRecord>(this);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/content/content.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
+#include "puzzle/level_record.h"
 #include "puzzle/note_reveal.h"
 #include "sceneflow/level_catalogue.h"
 #include "story/story_services.h"
@@ -102,7 +103,8 @@ class AmbientMusicHandler : public SceneMusicHandler {
 // writes the settings and the save and is then dropped; requests during the fade
 // to black replace the level to load.
 class SceneHandler : public Singleton<SceneHandler>, public ICurrentLevel, public ISceneReloader,
-                     public INoteSelectionRoot, public ICurrentLevelStory {
+                     public INoteSelectionRoot, public ICurrentLevelStory,
+                     public ICurrentLevelRecord {
  public:
   enum class LoadState { Idle, FadingToBlack, Loading, FadingFromBlack };
 
