@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "Audio/audio_toolkit.h"
 #include "characters/characters.h"
+#include "devtools/devtools.h"
 #include "EnergySaving/EnergySaving.h"
 #include "foundation/foundation.h"
 #include "foundation/triggers.h"
@@ -46,4 +47,5 @@ void RegisterAllTypes(TypeRegistry& registry) {
   RegisterEnergySavingTypes(registry);
   RegisterLevelTypes(registry);
   RegisterDialogueTypes(registry);
+  RegisterDevtoolsTypes(registry);
 }
