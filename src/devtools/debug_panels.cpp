@@ -92,11 +92,15 @@ void DebugPanel_Input::PointerPositionPlayer(const InputActionContext& context) 
 }
 
 Routine DebugPanel_Input::PointerPositionRoutine() {
+  return LampTimer(_pointerPositionInput, _pointerPosition, _pointerPositionRoutine);
+}
+
+Routine DebugPanel_Input::LampTimer(Ref<Button> lamp, Ref<UiText> text, RoutineHandle& handle) {
   WaitForSeconds wait{kLampSeconds};
   co_await wait;
-  Light(_pointerPositionInput, false);
-  Show(_pointerPosition, "-");
-  _pointerPositionRoutine.Clear();
+  Light(lamp, false);
+  Show(text, "-");
+  handle.Clear();
 }
 
 void DebugPanel_Input::MovingCameraHandler() {
@@ -107,11 +111,7 @@ void DebugPanel_Input::MovingCameraHandler() {
 }
 
 Routine DebugPanel_Input::DisableCameraPositionHandler() {
-  WaitForSeconds wait{kLampSeconds};
-  co_await wait;
-  Light(_cameraPositionHandler, false);
-  Show(_cameraPosition, "-");
-  _cameraPositionRoutine.Clear();
+  return LampTimer(_cameraPositionHandler, _cameraPosition, _cameraPositionRoutine);
 }
 
 void DebugPanel_Input::Update() {

@@ -80,6 +80,8 @@ class DebugPanel_Input : public Component {
  private:
   Routine DisableCameraPositionHandler();
   Routine PointerPositionRoutine();
+  // After kLampSeconds: the lamp out, "-" in the text, the handle cleared.
+  Routine LampTimer(Ref<Button> lamp, Ref<UiText> text, RoutineHandle& handle);
   static void Light(const Ref<Button>& lamp, bool lit);
   static void Show(const Ref<UiText>& text, const std::string& value);
 

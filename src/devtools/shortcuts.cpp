@@ -1,5 +1,7 @@
 #include "devtools/shortcuts.h"
 
+#include <functional>
+
 #include "characters/command_facade.h"
 #include "foundation/singleton.h"
 #include "puzzle/board.h"
@@ -9,6 +11,16 @@
 
 namespace {
 const char* const kDialogueTag = "<color=blue>Dialogue message:</color> ";
+
+// Every shortcut's action is enabled with its performed handler while the component is active.
+Subscription BindKey(InputAction& action, std::function<void(const InputActionContext&)> handler) {
+  action.Enable();
+  return action.OnPerformed.Subscribe(std::move(handler));
+}
+void ReleaseKey(InputAction& action, Subscription& subscription) {
+  subscription.Reset();
+  action.Disable();
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -17,8 +29,7 @@ const char* const kDialogueTag = "<color=blue>Dialogue message:</color> ";
 void ContinueDialogueHelper::OnEnable() {
   subs_.Clear();
   _dialogueHandler = FindObjectOfType<DialogueHandler>(true);
-  _keyPress.Enable();
-  subs_ += _keyPress.OnPerformed.Subscribe([this](const InputActionContext& c) { ContinueDialogue(c); });
+  subs_ += BindKey(_keyPress, [this](const InputActionContext& c) { ContinueDialogue(c); });
   subs_ += StoryWrapper::OnStartDialogueAtKnot.Subscribe(
       [this](StoryWrapper* w, const std::string& knot) { DebugDialogueStarted(w, knot); });
   subs_ += StoryWrapper::OnVariableChanged.Subscribe(
@@ -86,14 +97,10 @@ void ContinueDialogueHelper::DebugVariableChange(StoryWrapper*, const std::strin
 void SolveActiveSectionHelper::Start() { _playingField = FindObjectOfType<PlayingField>(true); }
 
 void SolveActiveSectionHelper::OnEnable() {
-  _keyPress.Enable();
-  key_ = _keyPress.OnPerformed.Subscribe([this](const InputActionContext& c) { SolveActiveSection(c); });
+  key_ = BindKey(_keyPress, [this](const InputActionContext& c) { SolveActiveSection(c); });
 }
 
-void SolveActiveSectionHelper::OnDisable() {
-  key_.Reset();
-  _keyPress.Disable();
-}
+void SolveActiveSectionHelper::OnDisable() { ReleaseKey(_keyPress, key_); }
 
 void SolveActiveSectionHelper::SolveActiveSection(const InputActionContext&) {
   if (!_playingField) {
@@ -140,14 +147,10 @@ void WarpPlayer::FindAgent() {
 }
 
 void WarpPlayer::OnEnable() {
-  _keyPress.Enable();
-  key_ = _keyPress.OnPerformed.Subscribe([this](const InputActionContext& c) { WarpPlayerTo(c); });
+  key_ = BindKey(_keyPress, [this](const InputActionContext& c) { WarpPlayerTo(c); });
 }
 
-void WarpPlayer::OnDisable() {
-  key_.Reset();
-  _keyPress.Disable();
-}
+void WarpPlayer::OnDisable() { ReleaseKey(_keyPress, key_); }
 
 void WarpPlayer::WarpPlayerTo(const InputActionContext&) {
   if (!_agent) FindAgent();
@@ -162,14 +165,10 @@ void WarpPlayer::WarpPlayerTo(const InputActionContext&) {
 // PauseOnSpacebar
 
 void PauseOnSpacebar::OnEnable() {
-  _spacebar.Enable();
-  key_ = _spacebar.OnPerformed.Subscribe([this](const InputActionContext& c) { Pause(c); });
+  key_ = BindKey(_spacebar, [this](const InputActionContext& c) { Pause(c); });
 }
 
-void PauseOnSpacebar::OnDisable() {
-  key_.Reset();
-  _spacebar.Disable();
-}
+void PauseOnSpacebar::OnDisable() { ReleaseKey(_spacebar, key_); }
 
 void PauseOnSpacebar::Pause(const InputActionContext&) {
   // An editor pause: the game runs without the engine's editor, so there is
