@@ -27,7 +27,7 @@ std::string DebugPanel_Input::FormatPoint(Vector2 point) {
     auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
     return std::string(buffer, result.ptr);
   };
-  return "(" + fixed(point.x) + ", " + fixed(point.y) + ")";
+  return std::string("(").append(fixed(point.x)).append(", ").append(fixed(point.y)).append(")");
 }
 
 void DebugPanel_Input::Awake() {
@@ -47,7 +47,9 @@ void DebugPanel_Input::OnEnable() {
   }
   PlayerInput* input = _playerInput.Get();
   if (!input) {
-    Log::Warning("DebugPanel_Input on '" + Owner().Name() + "': no player input binding; the raw actions are not shown");
+    Log::Warning(std::string("DebugPanel_Input on '")
+                     .append(Owner().Name())
+                     .append("': no player input binding; the raw actions are not shown"));
     return;
   }
   auto bind = [&](const char* name, void (DebugPanel_Input::*handler)(const InputActionContext&)) {
@@ -238,13 +240,14 @@ Task<void> PlatformServicesDebugPanel::Refresh() {
     Future<std::string> fetch = account->GetName();
     name = co_await fetch;
     if (!self) co_return;
-    Log::Info(Tagged("Account name: '" + name + "'"));
+    Log::Info(Tagged(std::string("Account name: '").append(name).append("'")));
   } catch (const std::exception& e) {
     if (!self) co_return;
     Log::Warning(Tagged(std::string("GetName failed: ").append(e.what())));
     name = std::string("<GetName failed: ").append(e.what()).append(">");
   }
-  Show(_accountText, "Account name: " + name + "\nAuthenticated: " + TrueFalse(IsSignedIn()));
+  Show(_accountText,
+       std::string("Account name: ").append(name).append("\nAuthenticated: ").append(TrueFalse(IsSignedIn())));
   bool available = false;
   try {
     Future<std::shared_ptr<AchievementSystem>> fetch = account->GetAchievementSystem();
@@ -299,7 +302,7 @@ Task<void> PlatformServicesDebugPanel::TestAchievement() {
     SetStatus("No achievement ID configured.");
     co_return;
   }
-  SetStatus("Unlocking achievement:\n" + id);
+  SetStatus(std::string("Unlocking achievement:\n").append(id));
   try {
     Future<std::shared_ptr<AchievementSystem>> fetch = _accountService->Account->GetAchievementSystem();
     std::shared_ptr<AchievementSystem> system = co_await fetch;
@@ -308,9 +311,9 @@ Task<void> PlatformServicesDebugPanel::TestAchievement() {
       SetStatus("Achievement system returned NULL.");
       co_return;
     }
-    Log::Info(Tagged("Unlocking achievement: " + id));
+    Log::Info(Tagged(std::string("Unlocking achievement: ").append(id)));
     system->Unlock(id);
-    SetStatus("Unlock requested:\n" + id + "\n\nWait a few seconds before checking Play Games.");
+    SetStatus(std::string("Unlock requested:\n").append(id).append("\n\nWait a few seconds before checking Play Games."));
   } catch (const ServiceError& e) {
     if (!self) co_return;
     Log::Error(Tagged(std::string("Achievement error: ").append(e.Describe())));

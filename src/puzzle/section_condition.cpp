@@ -9,7 +9,9 @@ void SolvedSectionCondition::CheckContent(ContentCheck& check) const {
 void SolvedSectionCondition::Initialize() {
   NoteSection* section = _section.Get();
   if (!section) {
-    Log::Error("SolvedSectionCondition on '" + Owner().Name() + "': _section is not set; the condition stays unmet");
+    Log::Error(std::string("SolvedSectionCondition on '")
+                   .append(Owner().Name())
+                   .append("': _section is not set; the condition stays unmet"));
     return;
   }
   solved_ = section->OnSectionSolved.AddListener([this] { SetConditionMet(); });

@@ -13,10 +13,11 @@ namespace {
 
 // A lamp: a button whose interactive state is the light.
 std::string Lamp(const std::string& id) {
-  return R"({"id": ")" + id + R"(", "components": [{"type": "RectTransform"}, {"type": "Button", "fields": {"_interactable": false}}]})";
+  return std::string(R"({"id": ")").append(id).append(
+      R"(", "components": [{"type": "RectTransform"}, {"type": "Button", "fields": {"_interactable": false}}]})");
 }
 std::string Text(const std::string& id) {
-  return R"({"id": ")" + id + R"(", "components": [{"type": "RectTransform"}, {"type": "UiText"}]})";
+  return std::string(R"({"id": ")").append(id).append(R"(", "components": [{"type": "RectTransform"}, {"type": "UiText"}]})");
 }
 
 class InputPanelTest : public GameTest {
@@ -52,8 +53,8 @@ class InputPanelTest : public GameTest {
         "_downTouch": "@downTouch/Button", "_upTouch": "@upTouch/Button", "_count": "@count/UiText",
         "_mouseMessage": "@mouse/UiText"}}]})";
     for (const char* lamp : {"downHandler", "upHandler", "camLamp", "downInput", "upInput", "posLamp", "downTouch", "upTouch"})
-      json += ",\n" + Lamp(lamp);
-    for (const char* text : {"camText", "posText", "count", "mouse"}) json += ",\n" + Text(text);
+      json.append(",\n").append(Lamp(lamp));
+    for (const char* text : {"camText", "posText", "count", "mouse"}) json.append(",\n").append(Text(text));
     json += "]}";
     ASSERT_NE(LoadScene(json), nullptr);
     ASSERT_EQ(LoadErrors(), 0) << Logs().Text();

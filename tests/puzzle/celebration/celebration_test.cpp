@@ -55,10 +55,10 @@ class CelebrationTest : public PuzzleTest {
         SectionJson("s", {"a", "b"}, {}, R"(, "_visibleAtStart": true)"),
         NoteJson("a", "s", {0, 0, 0}, {1, 0, 0}),
         NoteJson("b", "s", {2, 0, 0}, {2, 0, 0}),
-        R"({"id": "end", "parent": "b", "components": [
+        std::string(R"({"id": "end", "parent": "b", "components": [
             {"type": "SphereCollider", "fields": {"_isTrigger": true, "_radius": 0.3}},
             {"type": "LevelEndCollider", "fields": {"_collider": "@end/SphereCollider",
-               "_OnLevelEndScreen": "asset:assets/events/continue.json")" + endFields + "}}]}",
+               "_OnLevelEndScreen": "asset:assets/events/continue.json")").append(endFields).append("}}]}"),
         SectionJson("t", {"c"}, {}, R"(, "_visibleAtStart": true)"),
         NoteJson("c", "t", {5, 5, 0}, {6, 5, 0}),
         FieldJson({"s", "t"}),
