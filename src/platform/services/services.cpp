@@ -22,6 +22,10 @@ const char* ServiceFailureName(ServiceFailure kind) {
 
 namespace services_detail {
 
+std::exception_ptr AbandonedError() {
+  return std::make_exception_ptr(ServiceError(ServiceFailure::Other, "the operation was abandoned before it completed"));
+}
+
 struct Core : std::enable_shared_from_this<Core> {
   ServicesConfig config;
   std::array<OperationBehaviour, static_cast<size_t>(ServiceOperation::Count)> behaviour{};
@@ -37,6 +41,7 @@ struct Core : std::enable_shared_from_this<Core> {
   std::string currentAccount;  // empty: signed out
   uint64_t session = 0;        // changes at every sign-in, sign-out and switch
   PlatformServices* owner = nullptr;
+  bool shutDown = false;  // the PlatformServices went: nothing is pumped any more
 
   double Now() const { return config.clock ? config.clock() : Time::RealtimeSinceStartup(); }
 
@@ -53,6 +58,11 @@ struct Core : std::enable_shared_from_this<Core> {
   template <class T>
   Future<T> Schedule(ServiceOperation op, std::function<T()> work) {
     Promise<T> p;
+    if (shutDown) {
+      // Queued work would never run, and would keep this core alive through its captures.
+      p.SetError(std::make_exception_ptr(ServiceError(ServiceFailure::Other, "the platform services have shut down")));
+      return p.GetFuture();
+    }
     const OperationBehaviour& b = behaviour[static_cast<size_t>(op)];
     std::optional<ServiceFailure> failure = b.failure;
     std::string message = b.failureMessage;
@@ -73,11 +83,27 @@ struct Core : std::enable_shared_from_this<Core> {
     return p.GetFuture();
   }
 
+  // Drops every pending operation and notification, so their captures (this
+  // core among them) let go; the tasks awaiting those operations are destroyed.
+  void ShutDown() {
+    shutDown = true;
+    // Moved out first: releasing them runs destructors that may reach this core.
+    auto operations = std::move(pending);
+    auto notes = std::move(notifications);
+    pending.clear();
+    notifications.clear();
+    notes.clear();
+    operations.clear();
+  }
+
   void Pump() {
     ++pumps;
     auto notes = std::move(notifications);
     notifications.clear();
-    for (auto& n : notes) n();
+    for (auto& n : notes) {
+      if (shutDown) return;  // a listener tore the services down: the rest are dropped
+      n();
+    }
     double now = Now();
     std::vector<std::function<void()>> due;
     for (auto it = pending.begin(); it != pending.end();) {
@@ -88,7 +114,10 @@ struct Core : std::enable_shared_from_this<Core> {
         ++it;
       }
     }
-    for (auto& d : due) d();
+    for (auto& d : due) {
+      if (shutDown) return;  // the rest are dropped with `due`, abandoning their futures
+      d();
+    }
   }
 
   // The unlocks file: {"<account>":["id",...],...}
@@ -260,6 +289,7 @@ PlatformServices::PlatformServices(ServicesConfig config) : core_(std::make_shar
 PlatformServices::~PlatformServices() {
   core_->owner = nullptr;
   if (s_currentServices == this) s_currentServices = nullptr;
+  core_->ShutDown();
 }
 
 PlatformServices* PlatformServices::Current() { return s_currentServices; }
@@ -315,4 +345,7 @@ void PlatformServices::SwitchAccount(const std::string& accountName) {
 
 int PlatformServices::PendingCount() const { return static_cast<int>(core_->pending.size()); }
 
-void PlatformServices::Pump() { core_->Pump(); }
+void PlatformServices::Pump() {
+  auto keep = core_;  // a completion may destroy this PlatformServices
+  keep->Pump();
+}

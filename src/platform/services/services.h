@@ -7,9 +7,20 @@
 //
 // Every operation is asynchronous: it returns a Future that completes on a later
 // frame, on the main thread, when the PlatformServices system pumps (after Update).
-// Coroutines written as Task<T> can `co_await` futures; continuations run inline
-// when the awaited future completes. Failures arrive as ServiceError exceptions
+// Coroutines written as Task<T> can `co_await` futures (engine Routines cannot:
+// their scheduler owns them); continuations run inline when the awaited future
+// completes. Failures arrive as ServiceError exceptions
 // rethrown at the co_await (or from Future::Get).
+//
+// Nothing is left behind when the layer goes: destroying PlatformServices drops
+// every pending operation, and a future whose last Promise goes unsettled is
+// abandoned. An abandoned future destroys the tasks suspended on it, without
+// resuming them (their locals are destroyed, none of their code runs), and drops
+// its OnDone callbacks unrun; anyone who asks it later finds it failed. Operations
+// started once the layer is gone fail at once.
+// GCC 12 resumes, rather than destroys, a task suspended in `co_await` on a
+// temporary that is itself an if or while condition (`if (co_await f())`): name
+// the future first (`Future<bool> ok = f(); if (co_await ok)`).
 //
 // Tests configure latency (frames and real seconds), hanging and failing per
 // operation through PlatformServices::Behaviour.
@@ -62,18 +73,48 @@ namespace services_detail {
 template <class T>
 using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
+// Marks the promise of a Task: only a Task's coroutine may wait on a future,
+// since an abandoned future destroys its waiters and only a Task's frame is
+// owned by the future it waits on (an engine Routine is its scheduler's).
+struct TaskPromiseTag {};
+
+// What waits on a future: a task suspended in co_await, or an OnDone callback.
+struct Continuation {
+  std::coroutine_handle<> waiter;  // set for a suspended task
+  std::function<void()> callback;  // otherwise
+};
+
+// The failure an abandoned future holds.
+std::exception_ptr AbandonedError();
+
 template <class T>
 struct FutureState {
   bool done = false;
+  int promises = 0;  // live Promise copies able to settle it
   std::optional<Stored<T>> value;
   std::exception_ptr error;
-  std::vector<std::function<void()>> continuations;
+  std::vector<Continuation> continuations;
 
   void Finish() {
     done = true;
     auto run = std::move(continuations);
     continuations.clear();
-    for (auto& c : run) c();
+    for (auto& c : run) {
+      if (c.waiter) c.waiter.resume();
+      else c.callback();
+    }
+  }
+  // Nothing can settle it any more. A task waiting on it is destroyed rather
+  // than resumed: at tear-down the objects its code would touch may be gone.
+  void Abandon() {
+    done = true;
+    error = AbandonedError();
+    auto dropped = std::move(continuations);
+    continuations.clear();
+    for (auto& c : dropped)
+      if (c.waiter) c.waiter.destroy();
+    // The callbacks go with `dropped`, unrun. A destroyed task's own promise
+    // abandons the future of that task in turn, releasing whatever waits on it.
   }
 };
 }  // namespace services_detail
@@ -95,23 +136,41 @@ class Future {
   }
   std::exception_ptr Error() const { return state_ ? state_->error : nullptr; }
   // Calls `fn` when the future completes (at once when it has).
+  // Dropped unrun if the future is abandoned while it waits.
   void OnDone(std::function<void()> fn) const {
     if (state_->done) fn();
-    else state_->continuations.push_back(std::move(fn));
+    else state_->continuations.push_back({nullptr, std::move(fn)});
   }
 
   bool await_ready() const noexcept { return IsDone(); }
-  void await_suspend(std::coroutine_handle<> h) const { state_->continuations.push_back([h] { h.resume(); }); }
+  template <class P>
+    requires std::is_base_of_v<services_detail::TaskPromiseTag, P>
+  void await_suspend(std::coroutine_handle<P> h) const {
+    state_->continuations.push_back({h, nullptr});
+  }
   decltype(auto) await_resume() const { return Get(); }
 
  private:
   std::shared_ptr<services_detail::FutureState<T>> state_;
 };
 
+// The settling side of a future. Copies share it; when the last copy goes
+// without settling it, the future is abandoned (see the top of this file).
 template <class T>
 class Promise {
  public:
-  Promise() : state_(std::make_shared<services_detail::FutureState<T>>()) {}
+  Promise() : state_(std::make_shared<services_detail::FutureState<T>>()) { state_->promises = 1; }
+  Promise(const Promise& o) : state_(o.state_) { ++state_->promises; }
+  Promise& operator=(const Promise& o) {
+    if (state_ != o.state_) {
+      auto next = o.state_;  // `o` may live in a task that releasing ours destroys
+      ++next->promises;
+      Release();
+      state_ = std::move(next);
+    }
+    return *this;
+  }
+  ~Promise() { Release(); }
   Future<T> GetFuture() const { return Future<T>(state_); }
   bool IsDone() const { return state_->done; }
   template <class U = T, class = std::enable_if_t<!std::is_void_v<U>>>
@@ -133,18 +192,23 @@ class Promise {
   }
 
  private:
+  void Release() {
+    // Hold the state: abandoning may destroy its other owners (the waiting tasks).
+    auto state = std::move(state_);
+    if (state && --state->promises == 0 && !state->done) state->Abandon();
+  }
   std::shared_ptr<services_detail::FutureState<T>> state_;
 };
 
 // A coroutine that starts at once and runs up to its first unfinished co_await;
 // its result is a Future. Its frame lives until it finishes, whether or not
-// anybody keeps the Task.
+// anybody keeps the Task, or until the future it waits on is abandoned.
 template <class T>
 class Task;
 
 namespace services_detail {
 template <class T>
-struct TaskPromiseBase {
+struct TaskPromiseBase : TaskPromiseTag {
   Promise<T> promise;
   std::suspend_never initial_suspend() noexcept { return {}; }
   std::suspend_never final_suspend() noexcept { return {}; }
@@ -172,7 +236,10 @@ class Task {
   bool IsDone() const { return future_.IsDone(); }
 
   bool await_ready() const noexcept { return future_.await_ready(); }
-  void await_suspend(std::coroutine_handle<> h) const { future_.await_suspend(h); }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) const {
+    future_.await_suspend(h);
+  }
   decltype(auto) await_resume() const { return future_.await_resume(); }
 
  private:

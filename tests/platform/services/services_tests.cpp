@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/services/services.h"
 #include "platform/storage/storage.h"
 #include "support/temp_folder.h"
@@ -49,6 +51,29 @@ Task<std::string> Describe(Future<int> f) {
   } catch (const ServiceError& e) {
     co_return e.Describe();
   }
+}
+
+// Sets its flag when destroyed: a task's local that shows the frame went.
+struct Probe {
+  bool* destroyed;
+  ~Probe() { *destroyed = true; }
+};
+
+// Awaits the saving system (an operation whose work holds the services' core),
+// then records that its code went on.
+Task<int> OpenSaving(std::shared_ptr<PlatformAccount> account, bool* destroyed, bool* resumed) {
+  Probe probe{destroyed};
+  auto saving = co_await account->GetSavingSystem();
+  *resumed = true;
+  co_return saving ? 1 : 0;
+}
+
+// A task awaiting another task.
+Task<int> Outer(Future<int> inner, bool* destroyed, bool* resumed) {
+  Probe probe{destroyed};
+  int v = co_await inner;
+  *resumed = true;
+  co_return v + 1;
 }
 
 TEST_F(ServicesTest, TasksResumeWhenTheirFuturesComplete) {
@@ -179,6 +204,95 @@ TEST_F(ServicesTest, AccountChangesNotifyAndInvalidateTheOldAccount) {
   auto late = account->GetAchievementSystem();
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_TRUE(late.Failed());
+}
+
+TEST_F(ServicesTest, TearDownReleasesPendingOperationsAndTheTasksAwaitingThem) {
+  std::shared_ptr<PlatformAccount> account = SignIn();
+  services_->Behaviour(ServiceOperation::SavingSystem).hang = true;
+  bool innerGone = false, innerResumed = false, outerGone = false, outerResumed = false, callbackRan = false;
+  Task<int> inner = OpenSaving(account, &innerGone, &innerResumed);
+  Task<int> outer = Outer(inner, &outerGone, &outerResumed);
+  inner.GetFuture().OnDone([&] { callbackRan = true; });
+  Future<void> delay = services_->DelayRealtime(60);
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_EQ(services_->PendingCount(), 2);
+
+  services_.reset();
+  // Released without their code running on: only their locals were destroyed.
+  EXPECT_TRUE(innerGone);
+  EXPECT_TRUE(outerGone);
+  EXPECT_FALSE(innerResumed);
+  EXPECT_FALSE(outerResumed);
+  EXPECT_FALSE(callbackRan);
+  // Whoever asks later finds them failed, at once.
+  for (const Future<int>& f : {inner.GetFuture(), outer.GetFuture()}) {
+    ASSERT_TRUE(f.Failed());
+    EXPECT_EQ(Describe(f).GetFuture().Get(), "Other: the operation was abandoned before it completed");
+  }
+  EXPECT_TRUE(delay.Failed());
+  // An operation started afterwards fails at once instead of waiting for a pump that never comes.
+  Future<std::string> late = account->GetName();
+  ASSERT_TRUE(late.Failed());
+  try {
+    late.Get();
+    FAIL();
+  } catch (const ServiceError& e) {
+    EXPECT_EQ(e.Describe(), "Other: the platform services have shut down");
+  }
+}
+
+TEST_F(ServicesTest, TearDownDuringAPumpDropsWhatThatPumpHadLeft) {
+  // A listener of the account's change tears the services down: the second
+  // notification of the same pump must not reach the gone services.
+  std::shared_ptr<PlatformAccount> account = SignIn();
+  services_->SignOut();
+  services_->SwitchAccount("Other");
+  int raised = 0;
+  Subscription listener = services_->OnAccountChanged.Subscribe([&](std::shared_ptr<PlatformAccount>, AccountState) {
+    ++raised;
+    services_.reset();
+  });
+  Frame(0);
+  EXPECT_EQ(raised, 1);
+
+  // A completion tears them down: the operations due in the same pump are
+  // dropped, and the task awaiting one is destroyed, not resumed.
+  ServicesConfig sc;
+  sc.clock = [this] { return now_; };
+  services_ = std::make_unique<PlatformServices>(sc);
+  account = SignIn();
+  bool gone = false, resumed = false;
+  Future<std::string> first = account->GetName();
+  first.OnDone([&] { services_.reset(); });
+  Task<int> second = OpenSaving(account, &gone, &resumed);
+  PlatformServices* services = services_.get();
+  services->Pump();
+  EXPECT_EQ(first.Get(), "Player");
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(resumed);
+  EXPECT_TRUE(second.GetFuture().Failed());
+}
+
+TEST_F(ServicesTest, AFutureIsAbandonedWhenItsLastPromiseGoesUnsettled) {
+  bool gone = false, resumed = false;
+  std::optional<Promise<int>> first(std::in_place), second(std::in_place);
+  Future<int> replaced = second->GetFuture();
+  *second = *first;  // the promise it held goes unsettled
+  EXPECT_TRUE(replaced.Failed());
+  Task<int> waiting = Outer(first->GetFuture(), &gone, &resumed);
+  first.reset();
+  EXPECT_FALSE(gone);  // a copy can still settle it
+  second.reset();
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(resumed);
+  EXPECT_TRUE(waiting.GetFuture().Failed());
+
+  // A settled promise going changes nothing.
+  std::optional<Promise<int>> settled(std::in_place);
+  Future<int> value = settled->GetFuture();
+  settled->SetValue(7);
+  settled.reset();
+  EXPECT_EQ(value.Get(), 7);
 }
 
 TEST_F(ServicesTest, DelayCompletesAfterRealSeconds) {
