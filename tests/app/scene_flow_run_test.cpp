@@ -63,10 +63,7 @@ TEST(SceneFlowRun, ContinueReloadAndTheMenuButtonLoadInOrderBehindTheOverlay) {
   std::vector<std::string> loads;
   for (const std::string& l : lines) {
     if (l.rfind("I: SceneHandler: load", 0) == 0) loads.push_back(l.substr(3));
-    // Level 01's frog is no player facade yet: each load into it says the camera has no player.
-    if (l.rfind("E: ", 0) == 0) {
-      EXPECT_NE(l.find("Missing reference for type PlayerEventHandler"), std::string::npos) << l;
-    }
+    EXPECT_NE(l.rfind("E: ", 0), 0u) << l;
   }
   const std::vector<std::string> expected = {
       "SceneHandler: loading 'level01' (build index 1)", "SceneHandler: loaded 'level01' (build index 1)",
