@@ -239,12 +239,12 @@ std::vector<std::string> InkStory::TagsForContentAtPath(std::string_view path) {
       else if (cmd == Cmd::EndTag) inTag = false;
       else break;
     } else if (inTag) {
-      if (n->kind == NodeKind::Value && static_cast<ValueNode*>(n)->value.type == VT::String)
-        tags.push_back(static_cast<ValueNode*>(n)->value.s);
+      if (n->kind == NodeKind::Text)
+        tags.emplace_back(static_cast<TextNode*>(n)->text);
       else
         break;
     } else if (n->kind == NodeKind::Tag) {
-      tags.push_back(static_cast<TagNode*>(n)->text);
+      tags.emplace_back(static_cast<TagNode*>(n)->text);
     } else {
       break;
     }
@@ -260,7 +260,6 @@ int InkStory::VisitCountAtPath(std::string_view path) const {
   SearchResult r = ContentAtPath(s.data.root, Path::Parse(path));
   Container* c = r.approximate ? nullptr : r.container();
   if (!c || !c->countVisits) return -1;
-  s.EnsureCountSlot(c);
   if (s.state->patching) {
     auto it = s.state->patchVisits.find(c->countId);
     if (it != s.state->patchVisits.end()) return it->second;

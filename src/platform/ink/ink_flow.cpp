@@ -49,8 +49,7 @@ void InkStory::Impl::VisitContainer(Container* c, bool atStart) {
 
 std::uint32_t InkStory::Impl::NextContainerMark() {
   if (++containerMark_ == 0) {  // wrapped around: no old mark may match a new one
-    for (Node* n : data.nodes.Nodes())
-      if (n->kind == NodeKind::Container) static_cast<Container*>(n)->mark = 0;
+    StoryData::ForEachContainer(data.root, [](Container* c) { c->mark = 0; });
     containerMark_ = 1;
   }
   return containerMark_;
@@ -67,15 +66,17 @@ void InkStory::Impl::VisitChangedContainersDueToDivert() {
     Container* prevAncestor = r && r->kind == NodeKind::Container ? static_cast<Container*>(r) : previous.container;
     for (; prevAncestor; prevAncestor = prevAncestor->parent) prevAncestor->mark = mark;
   }
-  Node* child = pointer.Resolve();
-  if (!child) return;
-  Container* ancestor = child->parent;
+  if (!pointer.Resolve()) return;
+  // Walked by position: the content at the pointer may be a piece shared by every
+  // container, which knows no parent.
+  Container* ancestor = pointer.container;
+  int childIndex = pointer.index;
   bool allChildrenEnteredAtStart = true;
   while (ancestor && (ancestor->mark != mark || ancestor->countStartOnly)) {
-    bool enteringAtStart = !ancestor->content.empty() && child == ancestor->content[0] && allChildrenEnteredAtStart;
+    bool enteringAtStart = !ancestor->content.empty() && childIndex == 0 && allChildrenEnteredAtStart;
     if (!enteringAtStart) allChildrenEnteredAtStart = false;
     VisitContainer(ancestor, enteringAtStart);
-    child = ancestor;
+    childIndex = ancestor->indexInParent;
     ancestor = ancestor->parent;
   }
 }
@@ -118,13 +119,13 @@ void InkStory::Impl::ProcessChoice(ChoiceNode* cp) {
   std::vector<std::string> tags;
   if (cp->HasChoiceOnlyContent()) choiceOnlyText = PopChoiceStringAndTags(tags);
   if (cp->HasStartContent()) startText = PopChoiceStringAndTags(tags);
-  if (!cp->resolved) ResolveChoice(cp);
-  if (!cp->target) Error("Choice target doesn't exist: " + cp->path);
+  if (!cp->resolved) ResolveChoice(cp, state->CurrentPointer().container);
+  if (!cp->target) Error("Choice target doesn't exist: " + std::string(cp->path));
   if (cp->OnceOnly() && VisitCount(cp->target) > 0) show = false;
   if (!show) return;
   ChoiceRec c;
   c.target = cp->target;
-  c.pub.targetPath = cp->targetPath;
+  c.pub.targetPath = cp->target->PathString();
   c.invisibleDefault = cp->IsInvisibleDefault();
   c.thread = state->callStack.Fork();
   c.pub.tags = std::move(tags);
@@ -202,9 +203,9 @@ bool InkStory::Impl::PerformLogicAndFlowControl(Node* n) {
     }
     case NodeKind::VarRef: {
       auto* ref = static_cast<VarRefNode*>(n);
-      if (!ref->countPath.empty()) {
-        Container* c = ResolveCountContainer(ref);
-        if (!c) Error("Failed to find content at path '" + ref->countPath + "'");
+      if (ref->isCount) {
+        Container* c = ResolveCountContainer(ref, state->CurrentPointer().container);
+        if (!c) Error("Failed to find content at path '" + ref->name + "'");
         Push(Value::Int(VisitCount(c)));
       } else {
         const Value* v = FindVariableRead(ref);
@@ -235,11 +236,11 @@ bool InkStory::Impl::DoDivert(DivertNode* d) {
     if (!IsTruthy(cond)) return true;
   }
   if (d->isVariable) {
-    auto v = GetVariable(d->target);
+    auto v = GetVariable(std::string(d->target));
     if (!v) {
-      Error("Tried to divert using a target from a variable that could not be found (" + d->target + ")");
+      Error("Tried to divert using a target from a variable that could not be found (" + std::string(d->target) + ")");
     } else if (v->type != VT::DivertTarget) {
-      std::string msg = "Tried to divert to a target from a variable, but the variable (" + d->target +
+      std::string msg = "Tried to divert to a target from a variable, but the variable (" + std::string(d->target) +
                         ") didn't contain a divert target, it ";
       if (v->type == VT::Int && v->i == 0) msg += "was empty/null (the value 0).";
       else msg += "contained '" + v->ToString() + "'.";
@@ -247,14 +248,14 @@ bool InkStory::Impl::DoDivert(DivertNode* d) {
     }
     state->divertedPointer = PointerAtPath(Path::Parse(v->s.str()));
   } else if (d->isExternal) {
-    CallExternal(d->target, d->externalArgs);
+    CallExternal(std::string(d->target), d->externalArgs);
     return true;
   } else {
-    if (!d->resolved) ResolveDivert(d);
+    if (!d->resolved) ResolveDivert(d, state->CurrentPointer().container);
     state->divertedPointer = Pointer{d->targetContainer, d->targetIndex};
   }
   if (d->pushes) PushCall(d->pushType, static_cast<int>(state->output.size()));
-  if (state->divertedPointer.IsNull()) Error("Divert resolution failed: " + d->target);
+  if (state->divertedPointer.IsNull()) Error("Divert resolution failed: " + std::string(d->target));
   return true;
 }
 

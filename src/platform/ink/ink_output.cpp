@@ -80,7 +80,7 @@ std::string CleanOutputWhitespace(std::string str) {
 }
 }  // namespace inkrt
 
-InkStory::Impl::NewlineEdges InkStory::Impl::FindNewlineEdges(const std::string& str) {
+InkStory::Impl::NewlineEdges InkStory::Impl::FindNewlineEdges(std::string_view str) {
   NewlineEdges e;
   int n = static_cast<int>(str.size());
   for (int i = 0; i < n; ++i) {
@@ -104,7 +104,7 @@ InkStory::Impl::NewlineEdges InkStory::Impl::FindNewlineEdges(const std::string&
   return e;
 }
 
-void InkStory::Impl::MeasureCleanInside(const std::string& t, ValueNode::TextShape& shape) {
+void InkStory::Impl::MeasureCleanInside(std::string_view t, TextNode::TextShape& shape) {
   auto blank = [](unsigned char c) { return c == ' ' || c == '\t'; };
   auto visible = [](unsigned char c) { return c > ' '; };
   size_t n = t.size(), lead = 0, trail = 0;
@@ -125,7 +125,7 @@ void InkStory::Impl::MeasureCleanInside(const std::string& t, ValueNode::TextSha
 
 void InkStory::Impl::PushToOutput(OutputItem&& item) {
   if (item.kind == OutKind::Text) {
-    const std::string& str = item.Text();
+    const std::string_view str = item.Text();
     // A lone newline (every line's end) splits into itself.
     if (item.IsNewline()) {
       PushToOutputIndividual(std::move(item));
@@ -140,15 +140,15 @@ void InkStory::Impl::PushToOutput(OutputItem&& item) {
       std::vector<std::string> parts;
       int innerStart = 0, innerEnd = n;
       if (headFirst != -1) {
-        if (headFirst > 0) parts.push_back(str.substr(0, headFirst));
+        if (headFirst > 0) parts.emplace_back(str.substr(0, headFirst));
         parts.emplace_back("\n");
         innerStart = headLast + 1;
       }
       if (tailLast != -1) innerEnd = tailFirst;
-      if (innerEnd > innerStart) parts.push_back(str.substr(innerStart, innerEnd - innerStart));
+      if (innerEnd > innerStart) parts.emplace_back(str.substr(innerStart, innerEnd - innerStart));
       if (tailLast != -1 && tailFirst > headLast) {
         parts.emplace_back("\n");
-        if (tailLast < n - 1) parts.push_back(str.substr(tailLast + 1, n - tailLast - 1));
+        if (tailLast < n - 1) parts.emplace_back(str.substr(tailLast + 1, n - tailLast - 1));
       }
       for (auto& p : parts) PushToOutputIndividual(OutputItem::TextOwned(std::move(p)));
       state->Dirty();
@@ -324,7 +324,7 @@ void InkStory::Impl::BuildText(const std::vector<OutputItem>& output, std::strin
     if (o.kind == OutKind::BeginTag) inTag = true;
     else if (o.kind == OutKind::EndTag) inTag = false;
     if (inTag || o.kind != OutKind::Text) continue;
-    const std::string& t = o.Text();
+    const std::string_view t = o.Text();
     if (o.cleanInside) {
       const size_t middle = t.size() - o.lead - o.trail;
       if (o.lead) rules.Blank(in);

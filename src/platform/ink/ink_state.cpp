@@ -55,17 +55,9 @@ void InkStory::Impl::ResetState() {
   state->Dirty();
 }
 
-void InkStory::Impl::EnsureCountSlot(const Container* c) {
-  if (c->countId >= static_cast<int>(visits.size())) {
-    visits.resize(c->countId + 1, 0);
-    turns.resize(c->countId + 1, kNeverVisited);
-  }
-}
-
 int InkStory::Impl::VisitCount(Container* c) {
-  EnsureCountSlot(c);
   if (!c->countVisits) {
-    Error("Read count for target (" + c->name + " - on ) unknown. The story may need to be compiled with countAllVisits flag (-c).");
+    Error("Read count for target (" + std::string(c->name) + " - on ) unknown. The story may need to be compiled with countAllVisits flag (-c).");
   }
   if (state->patching) {
     auto it = state->patchVisits.find(c->countId);
@@ -75,7 +67,6 @@ int InkStory::Impl::VisitCount(Container* c) {
 }
 
 void InkStory::Impl::IncrementVisit(Container* c) {
-  EnsureCountSlot(c);
   int count = 0;
   if (state->patching) {
     auto it = state->patchVisits.find(c->countId);
@@ -87,14 +78,12 @@ void InkStory::Impl::IncrementVisit(Container* c) {
 }
 
 void InkStory::Impl::RecordTurn(Container* c) {
-  EnsureCountSlot(c);
   if (state->patching) state->patchTurns[c->countId] = state->currentTurnIndex;
   else turns[c->countId] = state->currentTurnIndex;
 }
 
 int InkStory::Impl::TurnsSince(Container* c) {
-  EnsureCountSlot(c);
-  if (!c->countTurns) Error("TURNS_SINCE() for target (" + c->name + " - on ) unknown.");
+  if (!c->countTurns) Error("TURNS_SINCE() for target (" + std::string(c->name) + " - on ) unknown.");
   int idx = -1;
   if (state->patching) {
     auto it = state->patchTurns.find(c->countId);
@@ -247,38 +236,36 @@ Pointer InkStory::Impl::PointerAtPath(const Path& path) {
   return p;
 }
 
-void InkStory::Impl::ResolveDivert(DivertNode* d) {
+void InkStory::Impl::ResolveDivert(DivertNode* d, Container* parent) {
   d->resolved = true;
   Path path = Path::Parse(d->target);
   if (path.components.empty()) return;
   if (path.LastIsIndex()) {
-    Path head = path;
-    head.components.pop_back();
-    SearchResult r = head.components.empty() && head.relative ? SearchResult{d->parent, false}
-                                                             : ResolvePath(d, head);
-    if (head.components.empty() && !head.relative) r = SearchResult{data.root, false};
+    // The container of the indexed content: the path but its last component.
+    const int headLength = static_cast<int>(path.components.size()) - 1;
+    SearchResult r = headLength > 0 ? ResolvePath(parent, path, headLength)
+                                    : SearchResult{path.relative ? parent : data.root, false};
     if (r.approximate || !r.container()) return;
     d->targetContainer = r.container();
     d->targetIndex = path.components.back().index;
   } else {
-    SearchResult r = ResolvePath(d, path);
+    SearchResult r = ResolvePath(parent, path);
     if (r.approximate || !r.container()) return;
     d->targetContainer = r.container();
     d->targetIndex = 0;
   }
 }
 
-void InkStory::Impl::ResolveChoice(ChoiceNode* c) {
+void InkStory::Impl::ResolveChoice(ChoiceNode* c, Container* parent) {
   c->resolved = true;
-  SearchResult r = ResolvePath(c, Path::Parse(c->path));
+  SearchResult r = ResolvePath(parent, Path::Parse(c->path));
   if (!r.approximate) c->target = r.container();
-  if (c->target) c->targetPath = c->target->PathString();
 }
 
-Container* InkStory::Impl::ResolveCountContainer(VarRefNode* v) {
+Container* InkStory::Impl::ResolveCountContainer(VarRefNode* v, Container* parent) {
   if (!v->resolved) {
     v->resolved = true;
-    SearchResult r = ResolvePath(v, Path::Parse(v->countPath));
+    SearchResult r = ResolvePath(parent, Path::Parse(v->name));
     if (!r.approximate) v->countContainer = r.container();
   }
   return v->countContainer;

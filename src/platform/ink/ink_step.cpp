@@ -7,20 +7,20 @@
 
 #include "platform/ink/detail/story.h"
 
-inline void InkStory::Impl::PushContentText(const ValueNode* node) {
-  ValueNode::TextShape& shape = node->shape;
-  const std::string& text = node->value.s.str();
+inline void InkStory::Impl::PushContentText(const TextNode* node) {
+  TextNode::TextShape& shape = node->shape;
+  const std::string_view text = node->text;
   if (!shape.known) {
-    OutputItem probe = OutputItem::TextRef(&text);
+    OutputItem probe = OutputItem::TextRef(text);
     shape.ws = probe.ws;
     shape.split = !probe.IsNewline() && FindNewlineEdges(text).Any();
     MeasureCleanInside(text, shape);
     shape.known = true;
   }
   if (shape.split) {
-    PushToOutput(OutputItem::TextRef(&text));
+    PushToOutput(OutputItem::TextRef(text));
   } else {
-    PushToOutputIndividual(OutputItem::TextRefOfShape(&text, shape));
+    PushToOutputIndividual(OutputItem::TextRefOfShape(text, shape));
     state->Dirty();
   }
 }
@@ -78,6 +78,7 @@ inline void InkStory::Impl::Step() {
   }
   switch (current->kind) {
     case NodeKind::Value:
+    case NodeKind::Text:
     case NodeKind::Glue:
     case NodeKind::Tag:
     case NodeKind::Void: AddToStream(current); break;
@@ -97,7 +98,15 @@ inline void InkStory::Impl::AddToStream(Node* current) {
   bool eval = state->InExpressionEvaluation();
   switch (current->kind) {
     case NodeKind::Value: {
-      const Value& v = static_cast<ValueNode*>(current)->value;
+      const auto* node = static_cast<const ValueNode*>(current);
+      if (!node->other) {
+        if (!eval) PushToOutput(OutputItem::Of(OutKind::Other));
+        else if (node->type == VT::Int) Push(Value::Int(node->i));
+        else if (node->type == VT::Float) Push(Value::Float(node->f));
+        else Push(Value::Bool(node->i != 0));
+        break;
+      }
+      const Value& v = *node->other;
       if (eval) {
         if (v.type == VT::VarPointer && v.i == -1) {
           Value p = v;
@@ -106,11 +115,15 @@ inline void InkStory::Impl::AddToStream(Node* current) {
         } else {
           PushCopy(v);
         }
-      } else if (v.type == VT::String) {
-        PushContentText(static_cast<const ValueNode*>(current));
       } else {
         PushToOutput(OutputItem::Of(OutKind::Other));
       }
+      break;
+    }
+    case NodeKind::Text: {
+      const auto* t = static_cast<const TextNode*>(current);
+      if (eval) Push(Value::Str(std::string(t->text)));
+      else PushContentText(t);
       break;
     }
     case NodeKind::Glue:
@@ -122,10 +135,10 @@ inline void InkStory::Impl::AddToStream(Node* current) {
       if (eval) {
         Value v;
         v.type = VT::Tag;
-        v.s = t->text;
+        v.s = std::string(t->text);
         Push(std::move(v));
       } else {
-        PushToOutput(OutputItem::Tag(&t->text));
+        PushToOutput(OutputItem::Tag(t->text));
       }
       break;
     }

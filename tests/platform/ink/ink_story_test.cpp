@@ -199,6 +199,14 @@ TEST(InkStoryLoad, RejectsBadInputWithClearMessages) {
       {"{\"inkVersion\": 21, \"root\": [{\"->\": 5}, null]}", "malformed divert"},
       {"{\"inkVersion\": 21, \"root\": [\"done\", {\"named\": 3}]}", "must be a container"},
       {"{\"inkVersion\": 21, \"root\": [\"done\", null], \"listDefs\": {\"a\": {\"x\": \"y\"}}}", "list definition"},
+      {"{\"inkVersion\": 21, \"root\": [\"^\xff\", \"done\", null]}", "could not be parsed"},
+      {"{\"inkVersion\": 21, \"root\": [\"^\\ud800\", \"done\", null]}", "could not be parsed"},
+      {"{\"inkVersion\": 21, \"root\": [\"done\", null]} x", "could not be parsed"},
+      {"{\"inkVersion\": 21, \"root\": [\"done\", null], \"x\": [1,]}", "could not be parsed"},
+      // The kinds of error are told in one order whatever the order of the keys: the
+      // syntax before the content, the version before the content.
+      {"{\"inkVersion\": 21, \"root\": [\"bogus\", null], \"x\": [}", "could not be parsed"},
+      {"{\"root\": [\"bogus\", null], \"inkVersion\": 22}", "newer than the current version"},
   };
   for (const Bad& c : cases) {
     InkStory story;
@@ -211,6 +219,49 @@ TEST(InkStoryLoad, RejectsBadInputWithClearMessages) {
     EXPECT_TRUE(story.CurrentChoices().empty());
     EXPECT_TRUE(story.GetVariable("x").IsNone());
   }
+}
+
+// Stories written by hand to reach what a compiler rarely writes; what they print is what
+// inkjs prints for them.
+TEST(InkStoryLoad, ReadsEscapesNumbersNamesAndKeysInAnyOrder) {
+  struct Case {
+    const char* json;
+    const char* text;
+  };
+  const Case cases[] = {
+      // Escapes (a surrogate pair among them), numbers past int and in exponent form, the
+      // root before the version, and of two named containers of one name the last.
+      {R"({"root":[["^caf\u00e9 \"q\" \\ \/|\ud83d\ude00|","\n","ev",3000000000,"out","/ev","\n","ev",1.5e2,"out",)"
+       R"("/ev","\n",{"->":"x"},null],"done",{"x":["^one","\n","done",null],"x":["^two","\n","done",null]}],)"
+       R"("inkVersion":21})",
+       "caf\u00e9 \"q\" \\ /|\U0001F600|\n3000000000\n150\ntwo\n"},
+      // A container's named content wins over its content container of the same name.
+      {R"({"inkVersion":21,"root":[[{"->":"y.z"},null],"done",{"y":[["^content","\n","done",{"#n":"z"}],)"
+       R"({"z":["^named","\n","done",null]}]}]})",
+       "named\n"},
+  };
+  for (const Case& c : cases) {
+    InkStory story;
+    std::string error;
+    ASSERT_TRUE(story.LoadJson(c.json, &error)) << error;
+    EXPECT_EQ(story.ContinueMaximally(), c.text) << c.json;
+    EXPECT_FALSE(story.HasError()) << c.json;
+  }
+}
+
+// A container counted only when entered at its start: a divert into it past its first
+// content is no visit, even when that content is the same command as its first.
+TEST(InkStoryCounts, EnteringPastTheStartIsNoVisitFromTheStart) {
+  const std::string knot = R"("done",{"knot":["nop","nop","ev",{"CNT?":".^"},"out","/ev","\n","end",{"#f":5}]}]})";
+  std::string pastJson = R"({"inkVersion":21,"root":[[{"->":"knot.1"},null],)";
+  std::string atStartJson = R"({"inkVersion":21,"root":[[{"->":"knot"},null],)";
+  pastJson += knot;
+  atStartJson += knot;
+  InkStory past, atStart;
+  ASSERT_TRUE(past.LoadJson(pastJson));
+  ASSERT_TRUE(atStart.LoadJson(atStartJson));
+  EXPECT_EQ(past.ContinueMaximally(), "0\n");
+  EXPECT_EQ(atStart.ContinueMaximally(), "1\n");
 }
 
 TEST(InkStoryLoad, OlderFormatsLoadWithAWarning) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +16,6 @@ namespace inkrt {
 
 struct Container;
 struct StoryData;
-struct LazyContent;
 
 // Raised for every runtime error; the story turns it into an error message.
 struct StoryError {
@@ -26,12 +26,13 @@ enum class PathKind : std::uint8_t { Index, Name, Parent };
 struct PathComponent {
   PathKind kind = PathKind::Index;
   int index = -1;
-  std::string name;
+  std::string_view name;
 };
 
 struct Path {
   std::vector<PathComponent> components;
   bool relative = false;
+  // The names of the components are views of `text`, which must outlive the path.
   static Path Parse(std::string_view text);
   std::string ToString() const;
   bool LastIsIndex() const { return !components.empty() && components.back().kind == PathKind::Index; }
@@ -135,7 +136,7 @@ const char* TypeName(VT t);  // the reference's names: Int, Float, String, List,
 
 // --- content ---------------------------------------------------------------------
 enum class NodeKind : std::uint8_t {
-  Container, Value, Command, Native, Divert, Choice, VarAssign, VarRef, Glue, Tag, Void
+  Container, Value, Text, Command, Native, Divert, Choice, VarAssign, VarRef, Glue, Tag, Void
 };
 
 enum class Cmd : std::uint8_t {
@@ -153,41 +154,93 @@ enum class Op : std::uint8_t {
 
 enum class PushPop : std::uint8_t { Tunnel, Function, FunctionEvaluationFromGame };
 
+// Content is built once, at load, into the story's arena: nodes are plain data destroyed
+// by a walk of the tree, containers hold their content and named sub-containers as
+// arrays in the arena, names and paths are views of text in the arena, and the pieces
+// every container shares (commands, native functions, glue, void and the newline) exist
+// once per story. Only containers know where they are: other content is always reached
+// through its container.
 struct Node {
   NodeKind kind;
-  Container* parent = nullptr;
-  int indexInParent = -1;  // -1 for named-only content
+  bool shared = false;  // one of the shared pieces
   explicit Node(NodeKind k) : kind(k) {}
-  virtual ~Node() = default;
+};
+
+// Runs of pointers and of text in the story's arena, each with its length stored just
+// before it, so that content holds them as one pointer. Fixed once built.
+namespace arena {
+// The length of a run of pointers sits in a slot that keeps the pointers aligned; the
+// length of a text in the four bytes before it.
+inline constexpr size_t kSpanHeader = 8, kTextHeader = 4;
+alignas(8) inline const std::byte kEmpty[kSpanHeader] = {};
+inline std::uint32_t LengthBefore(const void* items, size_t header) {
+  std::uint32_t n;
+  std::memcpy(&n, static_cast<const std::byte*>(items) - header, sizeof n);
+  return n;
+}
+}  // namespace arena
+
+template <class T>
+class ArenaSpan {
+ public:
+  ArenaSpan() = default;
+  explicit ArenaSpan(T* const* items) : items_(items) {}
+  size_t size() const { return arena::LengthBefore(items_, arena::kSpanHeader); }
+  bool empty() const { return size() == 0; }
+  T* operator[](size_t i) const { return items_[i]; }
+  T* const* begin() const { return items_; }
+  T* const* end() const { return items_ + size(); }
+
+ private:
+  T* const* items_ = reinterpret_cast<T* const*>(arena::kEmpty + arena::kSpanHeader);
+};
+
+class ArenaText {
+ public:
+  ArenaText() = default;
+  explicit ArenaText(const char* chars) : chars_(chars) {}
+  std::string_view view() const { return {chars_, size()}; }
+  operator std::string_view() const { return view(); }  // NOLINT: reads as the text it is
+  size_t size() const { return arena::LengthBefore(chars_, arena::kTextHeader); }
+  bool empty() const { return size() == 0; }
+
+ private:
+  const char* chars_ = reinterpret_cast<const char*>(arena::kEmpty + arena::kSpanHeader);
 };
 
 struct Container : Node {
   Container() : Node(NodeKind::Container) {}
-  std::string name;
   bool hasName = false;
-  std::vector<Node*> content;
-  // Named content (sub-containers by name), sorted by name. Named sub-containers of the
-  // compiled JSON are built on first lookup: `pending` holds the ones not built yet.
-  mutable std::vector<std::pair<std::string, Node*>> named;
-  mutable std::vector<std::pair<std::string, int>> pending;  // name -> slot in StoryData's lazy table
-  StoryData* story = nullptr;
-  Node* FindNamed(std::string_view name) const;
-  void AddNamed(const std::string& name, Node* node);  // later additions of a name win
-  void SortNamed();
   bool countVisits = false, countTurns = false, countStartOnly = false;
   int countId = -1;  // slot in the visit/turn tables when counted
   mutable std::uint32_t mark = 0;  // scratch mark of the runtime's container walks
-  mutable std::string pathCache;
-  mutable bool pathCached = false;
+  int indexInParent = -1;          // -1 for named-only containers and the root
+  Container* parent = nullptr;
+  ArenaText name;
+  ArenaSpan<Node> content;
+  ArenaSpan<Container> named;  // named sub-containers, sorted by name, one per name
+  mutable std::unique_ptr<std::string> pathCache;
+  Node* FindNamed(std::string_view name) const;
   const std::string& PathString() const;
   Node* ChildByComponent(const PathComponent& c) const;
 };
 
+// A value of the content (never a string: text is a TextNode). Numbers and booleans are
+// held in place, other values beside the node.
 struct ValueNode : Node {
   ValueNode() : Node(NodeKind::Value) {}
-  Value value;
-  // For text: how the runtime pushes it to the output and builds lines from it, worked
-  // out on first use.
+  VT type = VT::Int;  // of a number or boolean, when `other` is null
+  int i = 0;
+  float f = 0.0f;
+  Value* other = nullptr;  // lists, divert targets and variable pointers
+};
+
+// Text of the content.
+struct TextNode : Node {
+  TextNode() : Node(NodeKind::Text) {}
+  ArenaText text;
+  // How the runtime pushes it to the output and builds lines from it, worked out on
+  // first use.
   struct TextShape {
     bool known = false;
     std::uint8_t ws = 2;       // as the output classifies it
@@ -213,23 +266,22 @@ struct NativeNode : Node {
 
 struct DivertNode : Node {
   DivertNode() : Node(NodeKind::Divert) {}
-  std::string target;  // path text or variable name or external name
   bool pushes = false;
   PushPop pushType = PushPop::Function;
   bool isVariable = false, isConditional = false, isExternal = false;
-  int externalArgs = 0;
   bool resolved = false;
-  Container* targetContainer = nullptr;  // resolved pointer
+  int externalArgs = 0;
   int targetIndex = -1;
+  ArenaText target;  // path text or variable name or external name
+  Container* targetContainer = nullptr;  // resolved pointer
 };
 
 struct ChoiceNode : Node {
   ChoiceNode() : Node(NodeKind::Choice) {}
-  std::string path;  // as written
   int flags = 0;
   bool resolved = false;
+  ArenaText path;  // as written
   Container* target = nullptr;
-  std::string targetPath;  // absolute
   bool HasCondition() const { return flags & 1; }
   bool HasStartContent() const { return flags & 2; }
   bool HasChoiceOnlyContent() const { return flags & 4; }
@@ -243,47 +295,72 @@ enum class VarScope : std::int8_t { Unknown, Global, ListItem, Temporary };
 
 struct VarAssignNode : Node {
   VarAssignNode() : Node(NodeKind::VarAssign) {}
-  std::string name;
   bool isGlobal = false;
   bool isNewDeclaration = true;
   mutable VarScope scope = VarScope::Unknown;  // for reassignments
+  std::string name;
 };
 
 struct VarRefNode : Node {
   VarRefNode() : Node(NodeKind::VarRef) {}
-  std::string name;         // variable name, empty for read counts
-  std::string countPath;    // read count path, empty for variables
   mutable VarScope scope = VarScope::Unknown;
   bool resolved = false;
+  bool isCount = false;     // a read count: `name` is the counted container's path
+  std::string name;         // variable name, or read count path
   Container* countContainer = nullptr;
 };
 
 struct TagNode : Node {
   TagNode() : Node(NodeKind::Tag) {}
-  std::string text;
+  ArenaText text;
 };
 
-// Storage of the content nodes: bump-allocated in large blocks, destroyed together.
+// Storage of a story's content: bump-allocated in large blocks, freed together. The
+// arena runs no destructors: StoryData destroys its nodes.
 class NodeArena {
  public:
   NodeArena() = default;
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
-  ~NodeArena();
   template <class T, class... A>
   T* New(A&&... args) {
-    void* p = Allocate(sizeof(T), alignof(T));
-    T* node = new (p) T(std::forward<A>(args)...);
-    nodes_.push_back(node);
-    return node;
+    return new (Allocate(sizeof(T), alignof(T))) T(std::forward<A>(args)...);
   }
-  const std::vector<Node*>& Nodes() const { return nodes_; }
+  // A copy of `text` in the arena; short texts are held once however often they come.
+  ArenaText Text(std::string_view text);
+  // A copy of `items` in the arena.
+  template <class T>
+  ArenaSpan<T> Span(const T* const* items, size_t count) {
+    if (count == 0) return {};
+    auto* p = WithLength(items, sizeof(T*) * count, count, arena::kSpanHeader, alignof(T*));
+    return ArenaSpan<T>(static_cast<T* const*>(p));
+  }
+  // Lets go of what only loading needed.
+  void EndLoad() { shortTexts_ = {}; }
+  static constexpr size_t kShortText = 8;
 
  private:
   void* Allocate(size_t size, size_t align);
+  // `bytes` copied after their length `count`; returns where the bytes begin.
+  void* WithLength(const void* bytes, size_t size, size_t count, size_t header, size_t align) {
+    auto* p = static_cast<std::byte*>(Allocate(header + size, align));
+    const auto n = static_cast<std::uint32_t>(count);
+    std::memcpy(p, &n, sizeof n);
+    std::memcpy(p + header, bytes, size);
+    return p + header;
+  }
+  // The short texts held so far, while loading: an open-addressed table keyed by the
+  // text's bytes (a length of 0 marks a free slot).
+  struct ShortText {
+    std::uint64_t bytes = 0;
+    std::uint32_t length = 0;
+    ArenaText text;
+  };
+  std::vector<ShortText> shortTexts_;
+  size_t shortTextCount_ = 0;
+  ShortText* FindShortText(std::uint64_t bytes, std::uint32_t length);  // its slot, or the free one it would take
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   size_t used_ = 0, capacity_ = 0;
-  std::vector<Node*> nodes_;
 };
 
 // The whole content tree and list definitions of a loaded story.
@@ -292,14 +369,15 @@ struct StoryData {
   ~StoryData();
   StoryData(const StoryData&) = delete;
   StoryData& operator=(const StoryData&) = delete;
-  // Builds the pending named container `slot` of `parent`; null (with lazyError set) when
-  // its JSON is malformed.
-  Container* BuildPending(Container* parent, const std::string& name, int slot);
-  std::unique_ptr<LazyContent> lazy;  // the parsed JSON of the containers not built yet
-  std::string lazyError;
 
   NodeArena nodes;
   Container* root = nullptr;
+  // The shared pieces of content, made on first use.
+  CommandNode* commands[32] = {};
+  NativeNode* natives[40] = {};
+  Node* glue = nullptr;
+  Node* voidNode = nullptr;
+  TextNode* newline = nullptr;
   std::vector<ListDefinition> lists;
   std::unordered_map<std::string, int> listIndex;
   std::unordered_map<std::string, int> itemNameCount;  // how many lists define each bare item name
@@ -309,9 +387,19 @@ struct StoryData {
   const ListDefinition* FindList(std::string_view name) const;
   // Resolves an item by "Origin.item" or a unique bare "item" name.
   bool FindListItem(std::string_view name, ListItem* out) const;
+  // Calls `fn` on every container of the tree under `c`, `c` first.
+  template <class F>
+  static void ForEachContainer(Container* c, F&& fn) {
+    fn(c);
+    for (Node* n : c->content)
+      if (n->kind == NodeKind::Container) ForEachContainer(static_cast<Container*>(n), fn);
+    for (Container* s : c->named)
+      if (s->parent == c && s->indexInParent == -1) ForEachContainer(s, fn);
+  }
 };
 
-// Loads the compiled JSON into *data. Returns false with a message.
+// Loads the compiled JSON into *data, building all of its content. Returns false with a
+// message.
 bool LoadStoryJson(std::string_view json, StoryData* data, std::string* error,
                    std::vector<std::string>* warnings);
 
@@ -325,6 +413,9 @@ struct SearchResult {
 };
 SearchResult ContentAtPath(Container* from, const Path& path, int start = 0, int length = -1);
 // Resolves a path as written on `from` (relative paths start at from's container).
-SearchResult ResolvePath(Node* from, const Path& path);
+// Resolves a path as written in content of `parent` (relative paths start at that
+// content, so with its container as "^"); absolute paths start at the root.
+// `length` components of the path are followed (-1: all).
+SearchResult ResolvePath(Container* parent, const Path& path, int length = -1);
 
 }  // namespace inkrt

@@ -173,8 +173,6 @@ class CallStack {
 
 enum class OutKind : std::uint8_t { Text, Glue, BeginString, BeginTag, EndTag, Tag, Other };
 
-inline const std::string kNoText;  // the text of items that have none
-
 // One entry of the output stream. Text from the story's content refers to the content's
 // own string (no copy); evaluated text is shared by the copies of its item, so that items
 // move as two pointers.
@@ -184,32 +182,33 @@ struct OutputItem {
   // Text known to be clean inside its `lead` and `trail` edge blanks (see TextShape).
   bool cleanInside = false;
   std::uint16_t lead = 0, trail = 0;
-  const std::string* ref = nullptr;           // the text, if any
-  std::shared_ptr<const std::string> own;     // evaluated text: what `ref` points at
+  std::uint32_t size = 0;                  // of the text
+  const char* data = nullptr;              // the text, if any
+  std::shared_ptr<const std::string> own;  // evaluated text: what `data` points at
 
   static OutputItem Of(OutKind k) {
     OutputItem o;
     o.kind = k;
     return o;
   }
-  static OutputItem Tag(const std::string* t) {
+  static OutputItem Tag(std::string_view t) {
     OutputItem o;
     o.kind = OutKind::Tag;
-    o.ref = t;
+    o.Refer(t);
     return o;
   }
-  static OutputItem TextRef(const std::string* t) {
+  static OutputItem TextRef(std::string_view t) {
     OutputItem o;
     o.kind = OutKind::Text;
-    o.ref = t;
+    o.Refer(t);
     o.Classify();
     return o;
   }
   // Content text whose shape was worked out once (`ws` as Classify would find it).
-  static OutputItem TextRefOfShape(const std::string* t, const ValueNode::TextShape& shape) {
+  static OutputItem TextRefOfShape(std::string_view t, const TextNode::TextShape& shape) {
     OutputItem o;
     o.kind = OutKind::Text;
-    o.ref = t;
+    o.Refer(t);
     o.ws = shape.ws;
     o.cleanInside = shape.cleanInside;
     o.lead = shape.lead;
@@ -220,13 +219,17 @@ struct OutputItem {
     OutputItem o;
     o.kind = OutKind::Text;
     o.own = std::make_shared<const std::string>(std::move(t));
-    o.ref = o.own.get();
+    o.Refer(*o.own);
     o.Classify();
     return o;
   }
-  const std::string& Text() const { return ref ? *ref : kNoText; }
+  std::string_view Text() const { return {data, size}; }
+  void Refer(std::string_view t) {
+    data = t.data();
+    size = static_cast<std::uint32_t>(t.size());
+  }
   void Classify() {
-    const std::string& t = Text();
+    const std::string_view t = Text();
     if (t.size() == 1 && t[0] == '\n') {
       ws = 0;
       return;
@@ -414,9 +417,7 @@ struct InkStory::Impl {
   void ResetState();
 
   // ---------------------------------------------------------------- counts
-  // Containers built after the load get their count slots here.
-  void EnsureCountSlot(const Container* c);
-
+  // Every counted container has its slot from the load on (all content is built then).
   int VisitCount(Container* c);
   void IncrementVisit(Container* c);
   void RecordTurn(Container* c);
@@ -461,11 +462,12 @@ struct InkStory::Impl {
   // ---------------------------------------------------------------- paths
   Pointer PointerAtPath(const Path& path);
 
-  void ResolveDivert(DivertNode* d);
+  // Content is resolved from its container, where the story's pointer is.
+  void ResolveDivert(DivertNode* d, Container* parent);
 
-  void ResolveChoice(ChoiceNode* c);
+  void ResolveChoice(ChoiceNode* c, Container* parent);
 
-  Container* ResolveCountContainer(VarRefNode* v);
+  Container* ResolveCountContainer(VarRefNode* v, Container* parent);
 
   // ---------------------------------------------------------------- variables
   // Set once the global declarations have run: the names of globals are all known then.
@@ -515,12 +517,12 @@ struct InkStory::Impl {
     int headFirst = -1, headLast = -1, tailFirst = -1, tailLast = -1;
     bool Any() const { return headFirst != -1 || tailLast != -1; }
   };
-  static NewlineEdges FindNewlineEdges(const std::string& str);
+  static NewlineEdges FindNewlineEdges(std::string_view str);
 
   // Text of the story's content: how it pushes is worked out once per content node.
-  [[gnu::always_inline]] void PushContentText(const ValueNode* node);
+  [[gnu::always_inline]] void PushContentText(const TextNode* node);
 
-  static void MeasureCleanInside(const std::string& t, ValueNode::TextShape& shape);
+  static void MeasureCleanInside(std::string_view t, TextNode::TextShape& shape);
 
   void PushToOutput(OutputItem&& item);
 
