@@ -10,12 +10,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "platform/ink/ink.h"
 
 namespace {
+
+bool ReadWholeFile(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  out->resize(static_cast<size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(out->data(), size)) || size == 0;
+}
 
 void PrintTags(const std::vector<std::string>& tags) {
   if (tags.empty()) return;
@@ -67,17 +76,19 @@ int main(int argc, char** argv) {
     std::cerr << "usage: ink-play story.json [--seed N] < choices\n";
     return 2;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // The file is read into one buffer of its size and let go once the story is built
+  // from it: the story keeps nothing of the text.
+  std::string json;
+  if (!ReadWholeFile(path, &json)) {
     std::cerr << "ink-play: cannot read " << path << '\n';
     return 2;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
 
   InkStory story;
   std::string error;
-  if (!story.LoadJson(buffer.str(), &error)) {
+  bool loaded = story.LoadJson(json, &error);
+  std::string().swap(json);
+  if (!loaded) {
     std::cerr << "ink-play: " << error << '\n';
     return 1;
   }
