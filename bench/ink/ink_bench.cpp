@@ -1,18 +1,26 @@
-// ink_bench [--loads TURNS] [--plays TURNS] [--knots N] [--ours-only]
+// ink_bench [--runs N] [--big-knots N] [--loads TURNS] [--plays TURNS] [--knots N] [--ours-only]
 //
-// Generates a large story (deterministic, over 1 MB compiled), compiles it with the
-// pinned inkjs compiler, then loads and plays it to the end with our runtime and with
-// inkjs on node, and prints lines per second and load time of both with the ratios.
+// Headline: a story's first play, as a game plays a level's story once per level start.
+// A generated story of 2,000 knots (over 3 MB compiled; the same story every time) is
+// played to its end from the command line by ink-play and by inkjs's player
+// (tools/ink-oracle/play.js), each run a fresh process, the two taking turns; the figures
+// are the whole process's wall time and peak resident set, medians over the runs.
+// Targets: ink-play at least 20 times faster than inkjs, and at most 20 MB.
+// Then the same first play inside this process (a fresh story: load and one playthrough,
+// nothing reused) beside inkjs's first load and playthrough in its process.
 //
-// The machine's speed drifts from second to second, so the two runtimes take turns: node
-// stays up beside us and each turn times a batch of loads and playthroughs on both sides.
-// A batch lasts long enough (about a fifth of a second a side) for a process that was
-// waiting to be back at full speed. Each turn gives a ratio of the two sides' medians; the
-// figures are the medians over the turns. Our loader builds knots and other named
-// containers on first entry, so part of that building shows in the first playthrough,
-// which is reported apart, like inkjs's first load and playthrough (before its JIT).
-// Targets: at least 20 times inkjs's lines per second, at most a tenth of its load time.
+// Apart, the warmed figures: a second generated story (about 1 MB) loaded and played over
+// and over by both runtimes in one run. The machine's speed drifts from second to second,
+// so the two take turns: node stays up beside us and each turn times a batch of loads and
+// playthroughs on both sides, long enough (about a fifth of a second a side) for a process
+// that was waiting to be back at full speed. Each turn gives a ratio of the two sides'
+// medians; the figures are the medians over the turns. Targets: at least 20 times inkjs's
+// lines per second, at most a tenth of its load time.
+//
+// The last line is the peak resident set of this process.
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,11 +80,108 @@ std::string GenerateStory(int knots) {
   return o.str();
 }
 
+// The first-play story: 2,000 knots in a chain, each adding to a purse through a
+// function, printing it, testing it, with a stopping sequence, a cycle, a list test, tags
+// and three choices (one never shown). No randomness: every run plays the same lines.
+// The input chooses the first choice at every knot.
+std::string GenerateChainStory(int knots) {
+  std::ostringstream o;
+  o << "VAR gold = 0\nVAR seen = 0\nLIST moods = calm, (curious), bold\n-> k0\n";
+  o << "=== function bonus(x) ===\n~ return x % 7 + 1\n";
+  char key[16];
+  for (int i = 0; i < knots; ++i) {
+    std::string next = "finale";
+    if (i + 1 < knots) next = std::string("k").append(std::to_string(i + 1));
+    std::snprintf(key, sizeof key, "%05d", i);
+    o << "=== k" << i << " ===\n";
+    o << "~ gold = gold + bonus(" << i << ")\n";
+    o << "~ seen = seen + 1\n";
+    o << "Line one of knot " << i << ", gold is {gold}. #speaker:npc" << i % 9 << " #key_" << key << "a\n";
+    o << "{gold % 2 == 0: An even purse.|An odd purse.} #key_" << key << "b\n";
+    o << "{stopping: First sight of " << i << ".|Again " << i << ".} {cycle: Sunny|Rainy|Windy} weather. #key_"
+      << key << "c\n";
+    o << "{moods == bold: Bold.|Not bold yet.}\n";
+    o << "~ moods = " << (i % 5 == 0 ? "bold" : "calm") << "\n";
+    o << "* [Go on " << i << "] -> " << next << "\n";
+    o << "* {gold < 0} [Never] -> END\n";
+    o << "+ [Also go] -> " << next << "\n";
+  }
+  o << "=== finale ===\nThe end after {seen} knots with {gold} gold. #finale\n-> END\n";
+  return o.str();
+}
+
 std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::ifstream in(p, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::string text(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  return text;
+}
+
+// Writes `source` to `ink` and compiles it with the pinned inkjs compiler, unless `json`
+// was compiled from that source already.
+bool EnsureCompiled(const fs::path& ink, const fs::path& json, const std::string& source) {
+  if (fs::exists(json) && ReadFile(ink) == source) return true;
+  std::ofstream(ink, std::ios::binary) << source;
+  std::string cmd = "node '";
+  cmd += PW_SOURCE_DIR;
+  cmd += "/tools/ink-oracle/compile.js' '";
+  cmd += ink.string();
+  cmd += "' '";
+  cmd += json.string();
+  cmd += "'";
+  if (std::system(cmd.c_str()) == 0) return true;
+  std::cerr << "ink_bench: compiling " << ink << " failed (is inkjs installed? run scripts/install-deps)\n";
+  return false;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five;
+  in >> one >> five;
+  return one + " " + five;
+}
+
+double PeakRssMb(int who) {
+  rusage ru{};
+  getrusage(who, &ru);
+  return ru.ru_maxrss / 1024.0;
+}
+
+// One run of a command-line player as a fresh process: stdin from `input`, stdout to
+// `output`. The wall time counts from the fork to the reaping; the peak resident set and
+// the CPU time are the child's own.
+struct ProcessRun {
+  bool ok = false;
+  double wallMs = 0, cpuMs = 0, peakMb = 0;
+};
+ProcessRun RunProcess(const std::vector<std::string>& argv, const std::string& input, const std::string& output) {
+  ProcessRun r;
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(input.c_str(), O_RDONLY);
+    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    close(in);
+    close(out);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage ru{};
+  if (pid < 0 || wait4(pid, &status, 0, &ru) < 0) return r;
+  r.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  r.cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+  r.peakMb = ru.ru_maxrss / 1024.0;
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
 }
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
@@ -178,7 +283,8 @@ double LoadOnce(const std::string& text, InkStory* into) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int loads = 5, plays = 20, knots = 300;  // turns of loads and of playthroughs
+  int runs = 7, bigKnots = 2000;       // turns of the first play, knots of its story
+  int loads = 5, plays = 20, knots = 300;  // turns of the warmed loads and playthroughs
   bool oursOnly = false;  // --ours-only: skip inkjs (profiling)
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -187,26 +293,130 @@ int main(int argc, char** argv) {
       continue;
     }
     if (i + 1 >= argc) break;
-    if (a == "--loads") loads = std::max(1, std::atoi(argv[i + 1]));
+    if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (a == "--big-knots") bigKnots = std::max(1, std::atoi(argv[i + 1]));
+    else if (a == "--loads") loads = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--plays") plays = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--knots") knots = std::atoi(argv[i + 1]);
     ++i;
   }
   fs::path dir = fs::path(PW_BUILD_DIR) / "bench-ink";
   fs::create_directories(dir);
-  fs::path ink = dir / "journey.ink", json = dir / "journey.json";
-  std::string source = GenerateStory(knots);
-  if (!fs::exists(json) || ReadFile(ink) != source) {
-    std::ofstream(ink, std::ios::binary) << source;
-    std::string cmd = "node '" + std::string(PW_SOURCE_DIR) + "/tools/ink-oracle/compile.js' '" + ink.string() +
-                      "' '" + json.string() + "'";
-    if (std::system(cmd.c_str()) != 0) {
-      std::cerr << "ink_bench: compiling the story failed (is inkjs installed? run scripts/install-deps)\n";
+  const std::string oracleDir = std::string(PW_SOURCE_DIR) + "/tools/ink-oracle";
+  const std::string benchJs = std::string(PW_SOURCE_DIR) + "/bench/ink/bench.js";
+
+  // --- first play ------------------------------------------------------------------
+  fs::path chainInk = dir / "chain.ink", chainJson = dir / "chain.json", chainInput = dir / "chain.input";
+  if (!EnsureCompiled(chainInk, chainJson, GenerateChainStory(bigKnots))) return 1;
+  {
+    std::string input;
+    for (int k = 0; k < bigKnots; ++k) input += "1\n";
+    std::ofstream(chainInput, std::ios::binary) << input;
+  }
+
+  // In this process first, while nothing of it is warm: a fresh story loaded and played
+  // once (the choice policy of the warmed playthroughs).
+  {
+    std::string text = ReadFile(chainJson);
+    auto t0 = std::chrono::steady_clock::now();
+    InkStory fresh;
+    std::string error;
+    if (!fresh.LoadJson(text, &error)) {
+      std::cerr << "ink_bench: " << error << '\n';
       return 1;
     }
+    auto t1 = std::chrono::steady_clock::now();
+    long lines = 0;
+    if (PlayThrough(fresh, 1, &lines) < 0) return 1;
+    auto t2 = std::chrono::steady_clock::now();
+    std::printf("first-play story: %d knots, %.2f MB compiled, %ld lines a playthrough\n", bigKnots,
+                text.size() / 1e6, lines);
+    std::printf("first play in this process (fresh story, load and one playthrough):\n");
+    std::printf("  ours : load %7.2f ms   play %7.2f ms   together %7.2f ms   peak of the process so far %.1f MB\n",
+                Seconds(t0, t1) * 1e3, Seconds(t1, t2) * 1e3, Seconds(t0, t2) * 1e3, PeakRssMb(RUSAGE_SELF));
   }
+  if (!oursOnly) {
+    InkjsPeer fresh;
+    if (!fresh.Start(oracleDir, benchJs, chainJson.string())) {
+      std::cerr << "ink_bench: cannot start node\n";
+      return 1;
+    }
+    std::vector<double> load = fresh.Ask("load"), play = fresh.Ask("play 1");
+    if (load.size() != 1 || play.size() != 2) {
+      std::cerr << "ink_bench: inkjs's first load or playthrough failed\n";
+      return 1;
+    }
+    double playMs = play[1] / play[0] * 1e3;
+    std::printf("  inkjs: load %7.2f ms   play %7.2f ms   together %7.2f ms\n", load[0], playMs, load[0] + playMs);
+    fresh.Ask("quit");
+  }
+
+  // Whole processes from the command line, taking turns (which side starts alternates).
+  const std::string inkPlay = std::string(PW_BUILD_DIR) + "/tools/ink-play/ink-play";
+  const std::vector<std::string> inkPlayCommand = {inkPlay, chainJson.string()};
+  const std::vector<std::string> inkjsCommand = {"node", oracleDir + "/play.js", chainJson.string()};
+  {
+    // An untimed pair first: the files are in the page cache, and the transcripts agree.
+    fs::path oursOut = dir / "chain.ink-play.txt", theirsOut = dir / "chain.inkjs.txt";
+    if (!RunProcess(inkPlayCommand, chainInput, oursOut).ok) {
+      std::cerr << "ink_bench: ink-play failed on the first-play story (is it built?)\n";
+      return 1;
+    }
+    if (!oursOnly) {
+      if (!RunProcess(inkjsCommand, chainInput, theirsOut).ok) {
+        std::cerr << "ink_bench: inkjs's player failed on the first-play story\n";
+        return 1;
+      }
+      if (ReadFile(oursOut) != ReadFile(theirsOut)) std::printf("WARNING: the two transcripts differ\n");
+    }
+  }
+  const std::string loadBefore = LoadAverage();
+  std::vector<double> oursWall, oursCpu, oursPeak, theirsWall, theirsCpu, theirsPeak, ratio;
+  for (int turn = 0; turn < runs; ++turn) {
+    ProcessRun a, b;
+    if (oursOnly || turn % 2 == 0) {
+      a = RunProcess(inkPlayCommand, chainInput, "/dev/null");
+      if (!oursOnly) b = RunProcess(inkjsCommand, chainInput, "/dev/null");
+    } else {
+      b = RunProcess(inkjsCommand, chainInput, "/dev/null");
+      a = RunProcess(inkPlayCommand, chainInput, "/dev/null");
+    }
+    if (!a.ok || (!oursOnly && !b.ok)) {
+      std::cerr << "ink_bench: a player failed\n";
+      return 1;
+    }
+    oursWall.push_back(a.wallMs);
+    oursCpu.push_back(a.cpuMs);
+    oursPeak.push_back(a.peakMb);
+    if (oursOnly) continue;
+    theirsWall.push_back(b.wallMs);
+    theirsCpu.push_back(b.cpuMs);
+    theirsPeak.push_back(b.peakMb);
+    ratio.push_back(b.wallMs / a.wallMs);
+  }
+  auto range = [](const std::vector<double>& v) {
+    auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f to %.1f", *lo, *hi);
+    return std::string(buf);
+  };
+  std::printf("first play, whole process from the command line (%d runs a side, taking turns; load average %s, then %s):\n",
+              runs, loadBefore.c_str(), LoadAverage().c_str());
+  std::printf("  ink-play      : %8.1f ms wall (%s)   %8.1f ms CPU   peak %6.1f MB (%s)\n", Median(oursWall),
+              range(oursWall).c_str(), Median(oursCpu), Median(oursPeak), range(oursPeak).c_str());
+  if (!oursOnly) {
+    std::printf("  inkjs on node : %8.1f ms wall (%s)   %8.1f ms CPU   peak %6.1f MB (%s)\n", Median(theirsWall),
+                range(theirsWall).c_str(), Median(theirsCpu), Median(theirsPeak), range(theirsPeak).c_str());
+    std::printf("  ratio         : %.1fx faster (median of the turns' ratios; turns %s; target >= 20), "
+                "ink-play's peak %.1f MB (target <= 20)\n",
+                Median(ratio), range(ratio).c_str(), Median(oursPeak));
+  }
+
+  // --- warmed ----------------------------------------------------------------------
+  fs::path ink = dir / "journey.ink", json = dir / "journey.json";
+  if (!EnsureCompiled(ink, json, GenerateStory(knots))) return 1;
   std::string text = ReadFile(json);
-  std::printf("story: %d knots, %.2f MB compiled\n", knots, text.size() / 1e6);
+  std::printf("warmed, story: %d knots, %.2f MB compiled\n", knots, text.size() / 1e6);
 
   InkStory story;
   long linesPerPlay = 0;
@@ -218,23 +428,20 @@ int main(int argc, char** argv) {
       if (r < 0) return 1;
       if (p >= 0) lps.push_back(r);
     }
-    std::printf("ours : load %8.2f ms (median)   %10.0f lines/s (median)\n", Median(loadMs), Median(lps));
+    std::printf("  ours : load %8.2f ms (median)   %10.0f lines/s (median)\n", Median(loadMs), Median(lps));
+    std::printf("peak resident set of this process: %.1f MB\n", PeakRssMb(RUSAGE_SELF));
     return 0;
   }
 
   InkjsPeer js;
-  if (!js.Start(std::string(PW_SOURCE_DIR) + "/tools/ink-oracle", std::string(PW_SOURCE_DIR) + "/bench/ink/bench.js",
-                json.string())) {
+  if (!js.Start(oracleDir, benchJs, json.string())) {
     std::cerr << "ink_bench: cannot start node\n";
     return 1;
   }
-  // First loads and playthroughs, each side cold.
-  double oursColdLoad = LoadOnce(text, &story);
-  std::vector<double> jsCold = js.Ask("load");
+  // The first loads and playthroughs warm both sides up; they are not counted.
   long jsLinesPerPlay = 0;
-  double oursColdLps = PlayThrough(story, 1, &linesPerPlay);
-  std::vector<double> jsColdPlay = js.Ask("play 1");
-  if (oursColdLoad < 0 || oursColdLps < 0 || jsCold.size() != 1 || jsColdPlay.size() != 2) {
+  if (LoadOnce(text, &story) < 0 || PlayThrough(story, 1, &linesPerPlay) < 0 || js.Ask("load").size() != 1 ||
+      js.Ask("play 1").size() != 2) {
     std::cerr << "ink_bench: the first load or playthrough failed\n";
     return 1;
   }
@@ -280,13 +487,10 @@ int main(int argc, char** argv) {
   std::printf("lines per playthrough: ours %ld, inkjs %ld\n", linesPerPlay, jsLinesPerPlay);
   std::printf("%d turns of loads and %d of playthroughs (%d of ours, 2 of inkjs a turn), medians\n", loads, plays,
               oursPerTurn);
-  std::printf("ours              : load %8.2f ms   %10.0f lines/s\n", Median(oursLoad), Median(oursLps));
-  std::printf("inkjs, warmed up  : load %8.2f ms   %10.0f lines/s\n", Median(jsLoad), Median(jsLps));
-  std::printf("ours, first run   : load %8.2f ms   %10.0f lines/s\n", oursColdLoad, oursColdLps);
-  std::printf("inkjs, first run  : load %8.2f ms   %10.0f lines/s\n", jsCold[0], jsColdPlay[0]);
-  std::printf("ratio over turns  : load %.1fx faster (target >= 10), lines/s %.1fx (target >= 20; turns %.1fx to %.1fx)\n",
+  std::printf("  ours             : load %8.2f ms   %10.0f lines/s\n", Median(oursLoad), Median(oursLps));
+  std::printf("  inkjs, warmed up : load %8.2f ms   %10.0f lines/s\n", Median(jsLoad), Median(jsLps));
+  std::printf("  ratio over turns : load %.1fx faster (target >= 10), lines/s %.1fx (target >= 20; turns %.1fx to %.1fx)\n",
               Median(loadRatio), Median(lpsRatio), *minLps, *maxLps);
-  std::printf("ratio (first run) : load %.1fx faster, lines/s %.1fx\n", jsCold[0] / oursColdLoad,
-              oursColdLps / jsColdPlay[0]);
+  std::printf("peak resident set of this process: %.1f MB\n", PeakRssMb(RUSAGE_SELF));
   return 0;
 }
