@@ -530,8 +530,12 @@ class Builder {
       done = r_.Take(']');
       if (done) {
         // The final element holds named content, flags and the container's own name.
-        if (type == JsonType::Object) ApplyTerminator(c, fields, depth);
-        else if (!isNull) Fail("Container terminator must be null or an object");
+        if (type == JsonType::Object) {
+          ApplyTerminator(c, fields, depth);
+        } else if (!isNull) {
+          Fail("Container terminator must be null or an object");
+          if (n && !n->shared) DestroyNode(n);  // read, but never content
+        }
         break;
       }
       if (type == JsonType::Object) {

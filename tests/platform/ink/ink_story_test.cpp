@@ -198,6 +198,8 @@ TEST(InkStoryLoad, RejectsBadInputWithClearMessages) {
       {"{\"inkVersion\": 21, \"root\": [\"bogus\", null]}", "Failed to convert token"},
       {"{\"inkVersion\": 21, \"root\": [{\"->\": 5}, null]}", "malformed divert"},
       {"{\"inkVersion\": 21, \"root\": [\"done\", {\"named\": 3}]}", "must be a container"},
+      // Content read in the terminator's place is let go (a divert target holds text).
+      {"{\"inkVersion\": 21, \"root\": [\"done\", [{\"^->\": \"x\"}, null]]}", "terminator must be null or an object"},
       {"{\"inkVersion\": 21, \"root\": [\"done\", null], \"listDefs\": {\"a\": {\"x\": \"y\"}}}", "list definition"},
       {"{\"inkVersion\": 21, \"root\": [\"^\xff\", \"done\", null]}", "could not be parsed"},
       {"{\"inkVersion\": 21, \"root\": [\"^\\ud800\", \"done\", null]}", "could not be parsed"},
