@@ -51,4 +51,21 @@ void RegisterLevelTypes(TypeRegistry& registry) {
   registry.Add<FrightenedFish>("FrightenedFish");
   registry.Add<ActivateByPosition>("ActivateByPosition");
   registry.Add<SampleOffMeshLink>("SampleOffMeshLink");
+
+  // Story-bound level scripts.
+  registry.Add<MollyController>("MollyController");
+  registry.Add<BuddyController>("BuddyController");
+  registry.Add<TunnelBuilder>("TunnelBuilder");
+
+  // One-off level scenes.
+  registry.Add<SingingBird>("SingingBird");
+  registry.Add<Snail>("Snail");
+  registry.Add<SnailBanana>("SnailBanana");
+  registry.Add<Sunflower>("Sunflower");
+  registry.Add<VevazuStartsSleeping>("VevazuStartsSleeping");
+
+  // Stork and party scenes.
+  registry.Add<StorkShadow>("StorkShadow");
+  registry.Add<StorkSteve>("StorkSteve");
+  registry.Add<PartyInsectsSpawner>("PartyInsectsSpawner");
 }

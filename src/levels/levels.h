@@ -3,8 +3,11 @@
 
 #include "levels/ambient_animals.h"
 #include "levels/decoration.h"
+#include "levels/level_scripts.h"
 #include "levels/motion_stack.h"
+#include "levels/one_off_scenes.h"
 #include "levels/placement_helpers.h"
+#include "levels/stork_scenes.h"
 #include "levels/water_level.h"
 
 class TypeRegistry;
