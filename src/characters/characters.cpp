@@ -13,6 +13,9 @@ void RegisterCharacterTypes(TypeRegistry& registry) {
   registry.Add<MoveHere>("MoveHere");
   registry.Add<CharacterEventHandlerListener>("CharacterEventHandlerListener");
   registry.Add<NavMeshDynamicObstacle>("NavMeshDynamicObstacle");
+  registry.Add<Interactable>("Interactable");
+  registry.Add<Collectible>("Collectible");
+  registry.Add<MoveToCharacter>("MoveToCharacter");
 
   registry.Add<CanBeFollowed>("CanBeFollowed");
   registry.Add<Follower>("Follower");

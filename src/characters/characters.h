@@ -2,7 +2,8 @@
 // Characters and their movement: the movement driver and states, the intents
 // and command facades, follower chains, the link crossings and the party
 // burrow, movement events, the movement relays, the upkeep of the navigation
-// mesh, how a character looks while it moves, and the olm's patrol.
+// mesh, how a character looks while it moves, the olm's patrol, and the
+// generic clickable objects (use, collect, walk up to a character).
 
 #include "characters/bezier.h"
 #include "characters/camera_request.h"
@@ -10,6 +11,7 @@
 #include "characters/command_facade.h"
 #include "characters/facade_hooks.h"
 #include "characters/followers.h"
+#include "characters/generic_intents.h"
 #include "characters/intents.h"
 #include "characters/link_crossings.h"
 #include "characters/movement_events.h"

@@ -74,9 +74,24 @@ float ZAngleRadians(const Transform& t) {
   return std::atan2(right.y, right.x);
 }
 
+// Box2D welds corners closer than half its linear slop and refuses (asserting) a
+// polygon left with fewer than three: such a piece (a collider scaled almost to
+// nothing) must be skipped before it reaches Box2D.
+bool CornersApart(const std::vector<Vector2>& pts) {
+  const float weld = 0.5f * b2_linearSlop;
+  int distinct = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    bool unique = true;
+    for (size_t j = 0; j < i && unique; ++j)
+      unique = (pts[i] - pts[j]).SqrLength() >= weld * weld;
+    distinct += unique;
+  }
+  return distinct >= 3;
+}
+
 bool ShapeUsable(const std::vector<Vector2>& pts) {
   return pts.size() >= 3 && pts.size() <= static_cast<size_t>(b2_maxPolygonVertices) &&
-         std::fabs(SignedArea(pts)) > 1e-6f && IsConvex(pts);
+         std::fabs(SignedArea(pts)) > 1e-6f && IsConvex(pts) && CornersApart(pts);
 }
 
 }  // namespace

@@ -250,4 +250,19 @@ TEST_F(PhysicsTest, ConcavePolygonsAreCutIntoPieces) {
   EXPECT_EQ(Physics2D::OverlapPoint({1.5f, 1.5f}), nullptr) << "the notch is empty";
 }
 
+// An object that scales out (to 0.001) takes its colliders' corners within Box2D's
+// weld distance of each other: the pieces are skipped with a warning, never handed
+// on, and the collider works again at full size.
+TEST_F(PhysicsTest, ACollidersPiecesScaledAlmostToNothingAreSkipped) {
+  LoadScene(R"({"objects": [{"id": "berry", "transform": {"scale": 0.001}, "components": [
+     {"type": "BoxCollider2D", "fields": {"_size": [1, 1]}}]}]})");
+  Step();
+  EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), nullptr);
+  EXPECT_EQ(Logs().Count(LogLevel::Warning, "degenerate polygon piece"), 1);
+  Find("berry")->GetTransform().SetLocalScale(Vector3::One());
+  FindComponent<BoxCollider2D>("berry")->Refresh();
+  Step();
+  EXPECT_NE(Physics2D::OverlapPoint({0.4f, 0.4f}), nullptr);
+}
+
 }  // namespace
