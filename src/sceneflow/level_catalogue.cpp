@@ -1,6 +1,28 @@
 #include "sceneflow/level_catalogue.h"
 
 #include <map>
+#include <memory>
+
+#include "sceneflow/diary_pages.h"
+
+void DiaryPage::CheckContent(ContentCheck& check) const {
+  if (IsSettings) return;  // the settings page is a permanent object of the book, not made from a template
+  if (!PageTemplate.IsSet()) {
+    check.Error("PageTemplate", "is not set; a level's page needs its template");
+    return;
+  }
+  Content& content = check.Context().GetContent();
+  if (!content.TemplateExists(PageTemplate.path)) return;  // the template reference reported that
+  for (const std::string& type : content.TemplateRootComponentTypes(PageTemplate.path)) {
+    const TypeInfo* info = content.Registry().Find(type);
+    if (!info || !info->create) continue;
+    // The registry knows no base classes: a probe of the type tells.
+    std::unique_ptr<Object> probe = info->create();
+    if (dynamic_cast<IDiaryContent*>(probe.get())) return;
+  }
+  check.Error("PageTemplate", "'" + PageTemplate.path +
+                                  "': its root object has no page content component (DiaryContent); the page stays empty");
+}
 
 std::string LevelDataBundle::LoadContent(const std::string& table) {
   localizedString.table = table;

@@ -24,7 +24,11 @@ class DiaryPage : public DataAsset {
   static void Describe(B& t) {
     t.Field("PageTemplate", &DiaryPage::PageTemplate);
     t.Field("IsSettings", &DiaryPage::IsSettings);
+    t.Check(&DiaryPage::CheckContent);
   }
+  // A level's page needs a template whose root object carries the page's content
+  // component (an IDiaryContent, as DiaryContent).
+  void CheckContent(ContentCheck& check) const;
 };
 
 // One level: its identifier (also its name in the save record; "menu" is the

@@ -495,6 +495,27 @@ std::shared_ptr<const ParsedJson> Content::TemplateJson(const std::string& path)
   return j;
 }
 
+std::vector<std::string> Content::TemplateRootComponentTypes(const std::string& path) {
+  std::vector<std::string> types;
+  auto j = TemplateJson(path);
+  if (!j) return types;
+  ContentValue root = Wrap(j->root);
+  if (!root.IsObject() || !root.Has("objects") || !root["objects"].IsArray()) return types;
+  ContentValue objects = root["objects"];
+  for (size_t i = 0; i < objects.Size(); ++i) {
+    ContentValue o = objects[i];
+    if (!o.IsObject() || o.Has("parent")) continue;
+    if (o.Has("components") && o["components"].IsArray()) {
+      ContentValue components = o["components"];
+      for (size_t c = 0; c < components.Size(); ++c)
+        if (components[c].IsObject() && components[c].Has("type") && components[c]["type"].IsString())
+          types.push_back(components[c]["type"].AsString());
+    }
+    break;
+  }
+  return types;
+}
+
 void Content::AddTemplateText(const std::string& path, const std::string& text) {
   if (auto j = ParseContentJson(text, path, nullptr)) templates_[path] = j;
 }

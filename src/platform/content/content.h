@@ -622,6 +622,11 @@ class Content final : public EngineSystem {
                                                         Quaternion rotation,
                                                         std::function<void(bool, SceneObject*)> done);
   bool TemplateExists(const std::string& path) const;
+  // The component types written on the template's first root object (an object
+  // without a parent), in file order, without creating anything: for content
+  // checks of the records that name a template. Empty when the template cannot
+  // be read or has no root object.
+  std::vector<std::string> TemplateRootComponentTypes(const std::string& path);
   // A template given as text under a path (tests).
   void AddTemplateText(const std::string& path, const std::string& text);
 
