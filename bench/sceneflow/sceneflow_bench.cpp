@@ -11,6 +11,7 @@
 
 #include "Audio/audio_toolkit.h"
 #include "foundation/foundation.h"
+#include "foundation/motion.h"
 #include "input/camera/camera.h"
 #include "input/input_devices.h"
 #include "persistence/persistence.h"
@@ -119,10 +120,12 @@ BENCHMARK(BM_SettingsFileWriteFlushed)->Unit(benchmark::kMillisecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Every type the benchmarks of this binary load (level_change_bench.cpp: the whole rig).
+  // Every type the benchmarks of this binary load (level_change_bench.cpp: the whole rig;
+  // diary_bench.cpp: the book).
   TypeRegistry& r = TypeRegistry::Global();
   RegisterCoreTypes(r);
   RegisterFoundationTypes(r);
+  RegisterFoundationMotionTypes(r);
   RegisterRenderTypes(r);
   RegisterUiTypes(r);
   RegisterAudioTypes(r);

@@ -79,6 +79,12 @@ void DiaryContentHandler::SwitchContentWithoutAnimation(LevelDataBundle* level) 
   made->Owner().SetActive(true);
   _content = made->GetComponent<IDiaryContent>();
   if (IDiaryContent* c = _content.Get()) c->Initialize(level);
+  TracePage(page, level);
+}
+
+void DiaryContentHandler::TracePage(const DiaryPage* page, const LevelDataBundle* level) {
+  if (!Log::Tracing()) return;
+  Log::Trace(std::string("Diary page shown: ").append(page->IsSettings ? "settings" : level ? level->Identifier : page->Name()));
 }
 
 void DiaryContentHandler::SwitchToLevel(LevelDataBundle* level) {
@@ -103,6 +109,7 @@ void DiaryContentHandler::SwitchToPage(DiaryPage* page, LevelDataBundle* level) 
   if (!next) return;
   _content = next->GetComponent<IDiaryContent>();
   if (IDiaryContent* c = _content.Get()) c->Initialize(level);
+  TracePage(page, level);
   if (!_activeContent) {
     next->Owner().SetActive(true);
     _activeContent = next;

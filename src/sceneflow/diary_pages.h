@@ -85,6 +85,8 @@ class DiaryContentHandler : public Component {
   // The last step of a slide: both pages at rest, the older previous page gone.
   void FinishSwitch(RectTransform* current, RectTransform* next);
   void DestroyUnlessSettings(RectTransform* page);
+  // "Diary page shown: <level identifier>" (or "settings") for --trace.
+  void TracePage(const DiaryPage* page, const LevelDataBundle* level);
 
   Ref<RectTransform> slideOut_, slideIn_;  // the two pages of the running slide
   bool reportedMissingPage_ = false;
