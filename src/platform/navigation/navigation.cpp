@@ -429,6 +429,33 @@ struct RawPath {
   NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
 };
 
+// The straight path flags a link's start only where the funnel turns there: a
+// link starting exactly at a corner (the start above all, when the agent stands
+// on the link's start) passes unflagged, and the agent would walk across the gap.
+// Such a corner is flagged here with the link's polygon.
+void MarkLinkStartsAtCorners(const dtNavMesh& nav, const dtPolyRef* polys, int n, RawPath& out) {
+  for (int k = 1; k < n; ++k) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (dtStatusFailed(nav.getTileAndPolyByRef(polys[k], &tile, &poly)) ||
+        poly->getType() != DT_POLYTYPE_OFFMESH_CONNECTION)
+      continue;
+    size_t count = out.flags.size();
+    bool flagged = false;
+    for (size_t i = 0; i < count && !flagged; ++i)
+      flagged = (out.flags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) && out.refs[i] == polys[k];
+    float start[3], end[3];
+    if (flagged || dtStatusFailed(nav.getOffMeshConnectionPolyEndPoints(polys[k - 1], polys[k], start, end)))
+      continue;
+    for (size_t i = 0; i < count; ++i) {
+      if (dtVdist2DSqr(&out.corners[i * 3], start) > 1e-8f) continue;
+      out.flags[i] |= DT_STRAIGHTPATH_OFFMESH_CONNECTION;
+      out.refs[i] = polys[k];
+      break;
+    }
+  }
+}
+
 RawPath FindRawPath(NavigationSystem& sys, Vector3 from, Vector3 to, int mask) {
   RawPath out;
   auto& impl = sys.Internal();
@@ -463,6 +490,7 @@ RawPath FindRawPath(NavigationSystem& sys, Vector3 from, Vector3 to, int mask) {
   out.corners.resize(static_cast<size_t>(nc) * 3);
   out.flags.resize(static_cast<size_t>(nc));
   out.refs.resize(static_cast<size_t>(nc));
+  MarkLinkStartsAtCorners(*impl.nav, polys.data(), n, out);
   out.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
   return out;
 }
@@ -762,8 +790,11 @@ void NavAgent::ComputePath(NavigationSystem& sys) {
   if (onLink_) corners_.push_back({link_.endPos});  // CompleteOffMeshLink steps past it
   for (size_t i = 0; i < raw.flags.size(); ++i) {
     Corner c{FromDt(&raw.corners[i * 3], position_.z)};
-    if (i == 0 && PlanarDistance(c.point, from) < 1e-5f) continue;  // the start itself
-    if (raw.flags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) {
+    bool linkStart = (raw.flags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) != 0;
+    // The start itself is no corner, unless a link starts right there: an agent
+    // standing on a link's start must still halt on the link, not walk across.
+    if (i == 0 && !linkStart && PlanarDistance(c.point, from) < 1e-5f) continue;
+    if (linkStart) {
       if (const dtOffMeshConnection* con = impl.nav->getOffMeshConnectionByRef(raw.refs[i])) {
         c.linkStart = true;
         c.linkId = con->userId;

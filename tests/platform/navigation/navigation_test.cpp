@@ -203,6 +203,18 @@ TEST_F(NavigationTest, AgentHaltsOnALinkAndResumesAfterCompleteLink) {
   ASSERT_GT(WalkUntilArrived(a), 0);
   EXPECT_NEAR(a->NextPosition().x, 19, 1e-3);
 
+  // An agent standing exactly on a link's start halts on the link at once
+  // rather than walking across the gap.
+  a->Warp({6, 5, 0});
+  a->SetDestination({8, 5, 0});
+  ASSERT_GT(WalkUntilArrived(a), 0);
+  ASSERT_FALSE(a->IsOnOffMeshLink());
+  a->SetDestination({15, 5, 0});
+  Step(2);
+  EXPECT_TRUE(a->IsOnOffMeshLink());
+  EXPECT_NEAR(a->NextPosition().x, 8, 1e-3);
+  a->CompleteOffMeshLink();
+
   // A disabled link is no way across.
   link->SetEnabled(false);
   NavMeshPath path;
