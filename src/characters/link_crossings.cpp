@@ -37,8 +37,26 @@ int MovementState_NavMeshLink::LinkArea(const OffMeshLinkData& link) {
   return owner ? owner->Area() : link.area;
 }
 
+namespace {
+
+const char* CrossingName(int area) {
+  switch (static_cast<MovementState_NavMeshLink::NavMeshLinkType>(area)) {
+    case MovementState_NavMeshLink::NavMeshLinkType::Jump: return "Jump";
+    case MovementState_NavMeshLink::NavMeshLinkType::Molehill: return "Molehill";
+    case MovementState_NavMeshLink::NavMeshLinkType::Ladder: return "Ladder";
+    case MovementState_NavMeshLink::NavMeshLinkType::SpecialMolehill: return "SpecialMolehill";
+    case MovementState_NavMeshLink::NavMeshLinkType::FatFlying: return "FatFlying";
+  }
+  return "no crossing";
+}
+
+}  // namespace
+
 void MovementState_NavMeshLink::EnterState() {
   int area = LinkArea(link_);
+  NavMeshLink* link = link_.owner.Get();
+  Log::Info("Link crossing: '" + MovementState_Crossing::CrossingRoot(_movement).Name() + "' takes '" +
+            (link ? link->Owner().Name() : std::string("(removed link)")) + "' (" + CrossingName(area) + ")");
   switch (static_cast<NavMeshLinkType>(area)) {
     case NavMeshLinkType::Jump:
       _movement.SetNewState(_movement.MakeState<MovementState_Jumping>(_targetPosition));
