@@ -1,6 +1,28 @@
 #include "levels/levels.h"
 
 void RegisterLevelTypes(TypeRegistry& registry) {
+  // Traversal points and level devices.
+  registry.Add<Molehill>("Molehill");
+  registry.Add<SpecialMolehill>("SpecialMolehill");
+  registry.Add<LongLadder>("LongLadder");
+  registry.Add<BigJump>("BigJump");
+  registry.Add<HoseConnector>("HoseConnector");
+  registry.Add<Lightplug>("Lightplug");
+  registry.Add<Glade>("Glade");
+  registry.Add<GladeEvent>("GladeEvent");
+
+  // The fat fly.
+  registry.Add<FatFly>("FatFly");
+  registry.Add<FatFlyStopper>("FatFlyStopper");
+  registry.Add<RepositionFatFly>("RepositionFatFly");
+  registry.Add<FatFlyEvent>("FatFlyEvent");
+
+  // Hideouts and group hiding.
+  registry.Add<Hideout>("Hideout");
+  registry.Add<HideoutEvent>("HideoutEvent");
+  registry.Add<HideoutTimer>("HideoutTimer");
+  registry.Add<GroupHiding>("GroupHiding");
+
   // Motion stack and procedural flight.
   registry.Add<MotionSourceBase>("MotionSourceBase");
   registry.Add<SinusoidConfiguration>("SinusoidConfiguration");

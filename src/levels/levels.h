@@ -3,6 +3,9 @@
 
 #include "levels/ambient_animals.h"
 #include "levels/decoration.h"
+#include "levels/fat_fly.h"
+#include "levels/hideouts.h"
+#include "levels/level_devices.h"
 #include "levels/level_scripts.h"
 #include "levels/motion_stack.h"
 #include "levels/one_off_scenes.h"

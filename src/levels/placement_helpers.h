@@ -15,18 +15,10 @@
 #include "characters/olm_patrol.h"
 #include "foundation/easing.h"
 #include "foundation/second_order_dynamics.h"
+#include "levels/operation_arguments.h"
 #include "platform/content/content.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
-
-// An operation's object argument as a component of type T: the component
-// itself, or the first T on a scene object named instead.
-template <class T>
-T* ComponentArgument(const Value& v) {
-  if (T* t = ValueAs<T*>(v)) return t;
-  SceneObject* o = ValueAs<SceneObject*>(v);
-  return o ? o->GetComponent<T>() : nullptr;
-}
 
 // While active, wiggles its object every `_interval` seconds: one wiggle turns
 // it away from its initial rotation and back over `_wiggleDuration`, about
