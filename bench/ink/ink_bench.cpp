@@ -314,44 +314,11 @@ int main(int argc, char** argv) {
     std::ofstream(chainInput, std::ios::binary) << input;
   }
 
-  // In this process first, while nothing of it is warm: a fresh story loaded and played
-  // once (the choice policy of the warmed playthroughs).
-  {
-    std::string text = ReadFile(chainJson);
-    auto t0 = std::chrono::steady_clock::now();
-    InkStory fresh;
-    std::string error;
-    if (!fresh.LoadJson(text, &error)) {
-      std::cerr << "ink_bench: " << error << '\n';
-      return 1;
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    long lines = 0;
-    if (PlayThrough(fresh, 1, &lines) < 0) return 1;
-    auto t2 = std::chrono::steady_clock::now();
-    std::printf("first-play story: %d knots, %.2f MB compiled, %ld lines a playthrough\n", bigKnots,
-                text.size() / 1e6, lines);
-    std::printf("first play in this process (fresh story, load and one playthrough):\n");
-    std::printf("  ours : load %7.2f ms   play %7.2f ms   together %7.2f ms   peak of the process so far %.1f MB\n",
-                Seconds(t0, t1) * 1e3, Seconds(t1, t2) * 1e3, Seconds(t0, t2) * 1e3, PeakRssMb(RUSAGE_SELF));
-  }
-  if (!oursOnly) {
-    InkjsPeer fresh;
-    if (!fresh.Start(oracleDir, benchJs, chainJson.string())) {
-      std::cerr << "ink_bench: cannot start node\n";
-      return 1;
-    }
-    std::vector<double> load = fresh.Ask("load"), play = fresh.Ask("play 1");
-    if (load.size() != 1 || play.size() != 2) {
-      std::cerr << "ink_bench: inkjs's first load or playthrough failed\n";
-      return 1;
-    }
-    double playMs = play[1] / play[0] * 1e3;
-    std::printf("  inkjs: load %7.2f ms   play %7.2f ms   together %7.2f ms\n", load[0], playMs, load[0] + playMs);
-    fresh.Ask("quit");
-  }
+  std::printf("first-play story: %d knots, %.2f MB compiled\n", bigKnots,
+              static_cast<double>(fs::file_size(chainJson)) / 1e6);
 
-  // Whole processes from the command line, taking turns (which side starts alternates).
+  // Whole processes from the command line first, taking turns (which side starts
+  // alternates), while this process is small: a child is forked from it.
   const std::string inkPlay = std::string(PW_BUILD_DIR) + "/tools/ink-play/ink-play";
   const std::vector<std::string> inkPlayCommand = {inkPlay, chainJson.string()};
   const std::vector<std::string> inkjsCommand = {"node", oracleDir + "/play.js", chainJson.string()};
@@ -410,6 +377,41 @@ int main(int argc, char** argv) {
     std::printf("  ratio         : %.1fx faster (median of the turns' ratios; turns %s; target >= 20), "
                 "ink-play's peak %.1f MB (target <= 20)\n",
                 Median(ratio), range(ratio).c_str(), Median(oursPeak));
+  }
+
+  // Then in this process, where no story has been loaded yet: a fresh story loaded and
+  // played once (the choice policy of the warmed playthroughs).
+  {
+    std::string text = ReadFile(chainJson);
+    auto t0 = std::chrono::steady_clock::now();
+    InkStory fresh;
+    std::string error;
+    if (!fresh.LoadJson(text, &error)) {
+      std::cerr << "ink_bench: " << error << '\n';
+      return 1;
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    long lines = 0;
+    if (PlayThrough(fresh, 1, &lines) < 0) return 1;
+    auto t2 = std::chrono::steady_clock::now();
+    std::printf("first play in this process (fresh story, load and one playthrough of %ld lines):\n", lines);
+    std::printf("  ours : load %7.2f ms   play %7.2f ms   together %7.2f ms   peak of the process so far %.1f MB\n",
+                Seconds(t0, t1) * 1e3, Seconds(t1, t2) * 1e3, Seconds(t0, t2) * 1e3, PeakRssMb(RUSAGE_SELF));
+  }
+  if (!oursOnly) {
+    InkjsPeer fresh;
+    if (!fresh.Start(oracleDir, benchJs, chainJson.string())) {
+      std::cerr << "ink_bench: cannot start node\n";
+      return 1;
+    }
+    std::vector<double> load = fresh.Ask("load"), play = fresh.Ask("play 1");
+    if (load.size() != 1 || play.size() != 2) {
+      std::cerr << "ink_bench: inkjs's first load or playthrough failed\n";
+      return 1;
+    }
+    double playMs = play[1] / play[0] * 1e3;
+    std::printf("  inkjs: load %7.2f ms   play %7.2f ms   together %7.2f ms\n", load[0], playMs, load[0] + playMs);
+    fresh.Ask("quit");
   }
 
   // --- warmed ----------------------------------------------------------------------

@@ -6,25 +6,62 @@
 // from standard input; a line "-> path" moves the story to that knot or stitch (also
 // after the end). The run ends at the end of the story or of the input.
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "platform/ink/ink.h"
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  out->resize(static_cast<size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(out->data(), size)) || size == 0;
-}
+// The story file's text: mapped when it is a regular file (no copy; the pages are let go
+// with the mapping), else read whole.
+class StoryText {
+ public:
+  bool Open(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      size_ = static_cast<size_t>(st.st_size);
+      void* map = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map != MAP_FAILED) {
+        map_ = map;
+        close(fd);
+        return true;
+      }
+    }
+    close(fd);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    read_ = all.str();
+    return true;
+  }
+  std::string_view View() const {
+    return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(read_);
+  }
+  void Release() {
+    if (map_) munmap(map_, size_);
+    map_ = nullptr;
+    std::string().swap(read_);
+  }
+  ~StoryText() { Release(); }
+
+ private:
+  void* map_ = nullptr;
+  size_t size_ = 0;
+  std::string read_;
+};
 
 void PrintTags(const std::vector<std::string>& tags) {
   if (tags.empty()) return;
@@ -76,18 +113,17 @@ int main(int argc, char** argv) {
     std::cerr << "usage: ink-play story.json [--seed N] < choices\n";
     return 2;
   }
-  // The file is read into one buffer of its size and let go once the story is built
-  // from it: the story keeps nothing of the text.
-  std::string json;
-  if (!ReadWholeFile(path, &json)) {
+  // The text is let go once the story is built from it: the story keeps nothing of it.
+  StoryText json;
+  if (!json.Open(path)) {
     std::cerr << "ink-play: cannot read " << path << '\n';
     return 2;
   }
 
   InkStory story;
   std::string error;
-  bool loaded = story.LoadJson(json, &error);
-  std::string().swap(json);
+  bool loaded = story.LoadJson(json.View(), &error);
+  json.Release();
   if (!loaded) {
     std::cerr << "ink-play: " << error << '\n';
     return 1;
