@@ -40,8 +40,18 @@ void SaveHandler::WriteLocal() {
   _localDirty = false;
   SaveDataAsset* asset = _saveDataAsset.Get();
   if (!asset || !read_) return;
-  if (!_dataService->SaveDataKeepingUnreadable<SaveData>(FilePath, asset->Data, _encryptionEnabled, loadFailed_))
+  if (!_dataService->SaveDataKeepingUnreadable<SaveData>(FilePath, asset->Data, _encryptionEnabled, loadFailed_)) {
     Log::Error("<b>Save</b>: could not write local file!");
+  } else if (Log::Tracing()) {
+    std::string completed;
+    for (const SaveData::LevelData& level : asset->Data.LevelDatas)
+      if (level.Completed) completed.append(completed.empty() ? "" : ", ").append(level.Identifier);
+    Log::Trace(std::string("Save written: revision ")
+                   .append(std::to_string(asset->Data.Revision))
+                   .append(", completed [")
+                   .append(completed)
+                   .append("]"));
+  }
 }
 
 void SaveHandler::DeserializeData() {

@@ -130,3 +130,11 @@ AudioClip* SceneDataBundle::GetAmbient(std::string_view identifier) const {
   LevelDataBundle* b = GetLevelDataBundle(identifier);
   return b ? b->Ambient.Get() : nullptr;
 }
+
+const StoryWrapper* LevelStoryOfScene(Content& content, const std::string& scenePath) {
+  for (const std::string& file : content.AssetFilesOfType("LevelDataBundle")) {
+    const auto* level = content.LoadAsset<LevelDataBundle>(file);
+    if (level && level->Scene.path == scenePath) return level->Story.Get();
+  }
+  return nullptr;
+}

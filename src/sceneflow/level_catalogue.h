@@ -63,6 +63,12 @@ class LevelDataBundle : public DataAsset {
   std::string LoadContent(const std::string& table);
 };
 
+// The story of the level record (a LevelDataBundle asset anywhere under the content
+// root) whose scene is `scenePath`; null when no record names the scene or it has no
+// story. For content checks of the components that play the level's story.
+const StoryWrapper* LevelStoryOfScene(Content& content, const std::string& scenePath);
+
+
 // The level list in play order. The start menu's record comes first (build
 // index 0): lookups by build index fall back to the first record, and the
 // record after the last is the first. Every lookup scans from the first record.

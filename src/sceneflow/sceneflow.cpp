@@ -52,4 +52,5 @@ void RegisterSceneflowTypes(TypeRegistry& r) {
   r.Add<SwitchLevelMusic>("SwitchLevelMusic");
   r.Add<SwitchCameraFollowTarget>("SwitchCameraFollowTarget");
   r.Add<QuitGameOnKeypress>("QuitGameOnKeypress");
+  StoryCollider::s_levelStoryForCheck = LevelStoryOfScene;
 }

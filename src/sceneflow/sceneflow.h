@@ -17,6 +17,7 @@
 #include "sceneflow/ui_mode.h"
 #include "sceneflow/ui_motion.h"
 #include "sceneflow/ui_selection.h"
+#include "story/talk_zones.h"
 
 class TypeRegistry;
 // Registers every type of the folder (RegisterSceneflowUiTypes included).

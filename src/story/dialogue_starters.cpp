@@ -17,6 +17,7 @@ void CheckStoryAndKnot(ContentCheck& check, const char* storyField, const Ref<St
                        const std::string& knot) {
   if (!story) check.Error(storyField, "is not set; no knot can start");
   if (knot.empty()) check.Error("_knot", "is empty; no knot can start");
+  StoryWrapper::CheckKnot(check, "_knot", story.Get(), knot);
 }
 }  // namespace
 
@@ -26,6 +27,7 @@ void CheckStoryAndKnot(ContentCheck& check, const char* storyField, const Ref<St
 void DialogueOnStart::CheckContent(ContentCheck& check) const {
   // An empty knot is reported at run time with its own warning.
   if (!_storyOnStart) check.Error("_storyOnStart", "is not set; no knot can start");
+  StoryWrapper::CheckKnot(check, "_knot", _storyOnStart.Get(), _knot);
 }
 
 void DialogueOnStart::Start() { StartRoutine(StartAtKnot()); }

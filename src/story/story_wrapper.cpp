@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "platform/ink/ink.h"
 #include "platform/localization/localization.h"
+
+namespace fs = std::filesystem;
 
 Event<StoryWrapper*, const std::string&> StoryWrapper::OnStartDialogueAtKnot;
 Event<StoryWrapper*, const std::string&> StoryWrapper::OnStopDialogueKnot;
@@ -259,14 +262,30 @@ void StoryWrapper::ResetState() {
   buildFailed_ = false;
 }
 
+bool StoryWrapper::HasKnot(const std::string& path) const {
+  // A story of its own, so the live one keeps its place, call stack and visit counts.
+  // A path ink could only approximate counts as missing.
+  InkStory story;
+  return !Story.text.empty() && story.LoadJson(Story.text) && story.ChoosePathString(path) &&
+         story.CurrentWarnings().empty() && !story.HasError();
+}
+
+void StoryWrapper::CheckKnot(ContentCheck& check, const char* field, const StoryWrapper* story,
+                             const std::string& knot) {
+  if (!story || story->Story.text.empty() || knot.empty() || story->HasKnot(knot)) return;
+  check.Error(field, "knot '" + knot + "' is not in story '" + story->Story.path + "'");
+}
+
 void StoryWrapper::CheckContent(ContentCheck& check) const {
-  if (Story.text.empty() || !Localization::IsInitialized()) return;
+  if (Story.text.empty()) return;
   std::vector<InkWrittenLine> lines;
   std::string error;
   if (!InkScanWrittenLines(Story.text, lines, &error)) {
     check.Error("Story", error);
     return;
   }
+  CheckSpeakers(check, lines);
+  if (!Localization::IsInitialized()) return;
   bool keyed = false;
   for (const InkWrittenLine& line : lines) keyed = keyed || line.tags.size() >= 2;
   if (keyed && LocalizedStringTable.empty()) {
@@ -283,6 +302,22 @@ void StoryWrapper::CheckContent(ContentCheck& check) const {
         check.Error("LocalizedStringTable", "story '" + Story.path + "' knot '" + line.knot + "': key '" + key +
                                                 "' is missing from table '" + LocalizedStringTable + "' in '" +
                                                 locale.code + "'");
+  }
+}
+
+void StoryWrapper::CheckSpeakers(ContentCheck& check, const std::vector<InkWrittenLine>& lines) const {
+  // A line's first tag names its speaker's identity, the SpeakerVisuals asset of that
+  // file stem; without one the runner cannot show the line as anybody's.
+  std::set<std::string> identities;
+  for (const std::string& file : check.Context().GetContent().AssetFilesOfType("SpeakerVisuals"))
+    identities.insert(fs::path(file).stem().string());
+  std::set<std::string> reported;
+  for (const InkWrittenLine& line : lines) {
+    if (line.tags.empty() || line.tags[0].empty()) continue;  // untagged, or built at run time
+    const std::string& speaker = line.tags[0];
+    if (!identities.count(speaker) && reported.insert(speaker).second)
+      check.Error("Story", "story '" + Story.path + "' knot '" + line.knot + "': speaker '" + speaker +
+                               "' names no SpeakerVisuals asset (a '" + speaker + ".json' identity)");
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/core/core.h"
 
 class InkStory;
+struct InkWrittenLine;
 
 // One fetched line.
 struct InkLineInfo {
@@ -77,6 +78,14 @@ class StoryWrapper : public DataAsset {
   // Discards the runtime story; the next use builds a fresh one from Story.
   void ResetState();
 
+  // The story has this knot or "knot.stitch" (read from the compiled story; the runtime
+  // story is not touched). False without a story.
+  bool HasKnot(const std::string& path) const;
+  // The content check of a component that starts `knot` of `story`: an error on `field`
+  // when the story is set and lacks the knot. Nothing when either is unset (the
+  // component reports those itself).
+  static void CheckKnot(ContentCheck& check, const char* field, const StoryWrapper* story, const std::string& knot);
+
   // The runtime story, null before it is built (dialogue code and tests).
   InkStory* Runtime() const { return _story.get(); }
 
@@ -116,6 +125,7 @@ class StoryWrapper : public DataAsset {
   };
   VariableRead ReadVariable(const std::string& name, int kind, const char* typeName);
   bool MoveTo(const std::string& knotName);
+  void CheckSpeakers(ContentCheck& check, const std::vector<InkWrittenLine>& lines) const;
   std::string Label() const;
   void LogStoryErrors();
 

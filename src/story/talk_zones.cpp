@@ -21,6 +21,13 @@ void StoryCollider::CheckContent(ContentCheck& check) const {
   if (!_enterZone) check.Error("_enterZone", "is not set; the player can never start the talk");
   if (!_exitZone) check.Error("_exitZone", "is not set; walking away never ends the talk");
   if (_knot.empty()) check.Error("_knot", "is empty; no knot can start");
+  // The zone's story is its level record's: found for the scene being read, when the
+  // scene flow can tell (a template's zone has no record to go by).
+  if (_knot.empty() || !s_levelStoryForCheck) return;
+  const StoryWrapper* story = s_levelStoryForCheck(check.Context().GetContent(), check.Context().File());
+  StoryWrapper::CheckKnot(check, "_knot", story, _knot);
+  if (_knotFinishedBehaviour == KnotFinishedBehaviour::secondTime && _knot.find(kSecondTime) == std::string::npos)
+    StoryWrapper::CheckKnot(check, "_knotFinishedBehaviour", story, _knot + kSecondTime);
 }
 
 void StoryCollider::FindHandler() {
@@ -205,6 +212,7 @@ void DisableColliderOnStory::EnableCollider(bool enable) {
 void HintingAnimal::CheckContent(ContentCheck& check) const {
   if (!_story) check.Error("_story", "is not set; no knot can start");
   if (_knot.empty()) check.Error("_knot", "is empty; no knot can start");
+  StoryWrapper::CheckKnot(check, "_knot", _story.Get(), _knot);
   if (!_enterTrigger) check.Error("_enterTrigger", "is not set; the hint never starts");
   if (!_exitTrigger) check.Error("_exitTrigger", "is not set; the hint is never re-armed");
 }

@@ -4,6 +4,7 @@
 // walks away; the zone that never switches itself off; a collider switched off
 // while dialogue runs; and the animal that starts a knot once the player lingered.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,10 @@ class DialogueHinter;
 class StoryCollider : public Component {
  public:
   enum class KnotFinishedBehaviour { disable = 0, secondTime = 1, unchanged = 2 };
+
+  // For content checks: the story of the level record whose scene is `scenePath`, null
+  // when no record names it. The scene flow sets it; unset, the zones' knots go unchecked.
+  static inline std::function<const StoryWrapper*(Content&, const std::string& scenePath)> s_levelStoryForCheck;
 
   std::string _knot;                   // knot or knot.stitch; gains ".2ndtime" on the second visit
   Ref<DialogueHinter> _hint;           // optional speaker hint of this character

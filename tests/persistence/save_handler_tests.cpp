@@ -416,3 +416,20 @@ TEST_F(SaveHandlerTest, ClearDataDeletesTheLocalFile) {
 }
 
 }  // namespace
+
+TEST_F(SaveHandlerTest, UnderTracingEveryWrittenSaveIsTracedWithItsCompletedLevels) {
+  Log::SetTracing(true);
+  SaveHandler* h = MakeHandler();
+  h->DeserializeData();
+  StepSeconds(1);
+  asset_->CompleteLevel("L1");
+  Step();
+  asset_->CompleteLevel("L2");
+  Step();
+  Log::SetTracing(false);
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Save written: "), 2) << Logs().Text();
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Save written: revision 2, completed [L1, L2]"), 1) << Logs().Text();
+  asset_->CompleteLevel("L3");
+  Step();
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Save written: "), 2) << "nothing is traced without tracing";
+}

@@ -93,9 +93,13 @@ TEST_F(StartersTest, DialogueOnStartWaitsItsDelayAndSwitchesOff) {
     SCOPED_TRACE(std::string("knot '") + c.knot + "'");
     TearDown();
     SetUp();
+    // A knot the story lacks is a content error at the load: it is set afterwards, before
+    // the delay has run, to show what the run does with it.
+    const bool unknown = std::string(c.knot) == "missing";
     LoadZones({std::string(R"({ "id": "opening", "name": "Opening", "components": [ { "type": "DialogueOnStart",
                  "fields": { "_storyOnStart": "asset:assets/stories/zones.json", "_knot": ")") +
-               c.knot + R"(" } } ] })"});
+               (unknown ? "other" : c.knot) + R"(" } } ] })"});
+    if (unknown) FindComponent<DialogueOnStart>("Opening")->_knot = c.knot;
     WatchKnots();
     StepSeconds(0.9f);
     EXPECT_TRUE(starts_.empty());
@@ -326,6 +330,12 @@ TEST_F(StartersTest, BadStarterAndZoneContentIsAContentErrorNamingObjectAndField
       {R"({ "type": "HintingAnimal" })",
        {"field '_story': is not set", "field '_knot': is empty", "field '_enterTrigger': is not set",
         "field '_exitTrigger': is not set"}},
+      // A knot the story lacks, and a stitch ink would only approximate by its knot.
+      {R"({ "type": "DialogueOnStart", "fields": { "_storyOnStart": "asset:assets/stories/zones.json", "_knot": "mete" } })",
+       {"DialogueOnStart: field '_knot': knot 'mete' is not in story 'stories/zones.json'"}},
+      {R"({ "type": "RecurringDialogue", "fields": { "_storyWrapper": "asset:assets/stories/zones.json",
+           "_knot": "meet.3rdtime" } })",
+       {"RecurringDialogue: field '_knot': knot 'meet.3rdtime' is not in story 'stories/zones.json'"}},
   };
   for (const Case& c : cases) ExpectContentErrors(c.component, c.messages);
 }

@@ -165,6 +165,33 @@ bool Content::TemplateExists(const std::string& path) const {
   return templates_.count(path) > 0 || fs::exists(PathOf(path));
 }
 
+const std::vector<std::string>& Content::AssetFilesOfType(const std::string& type) {
+  if (!assetFilesByType_) {
+    assetFilesByType_.emplace();
+    std::error_code ec;
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(config_.root, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (ec) break;
+      if (it->is_regular_file() && it->path().extension() == ".json")
+        files.push_back(fs::relative(it->path(), config_.root).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    simdjson::dom::parser parser;
+    for (const std::string& f : files) {
+      std::string text;
+      simdjson::dom::element root;
+      std::string_view name;
+      // Scenes and templates carry "objects", assets "type": only the latter are listed.
+      if (ReadFile(PathOf(f), text) && !parser.parse(text).get(root) && !root["type"].get_string().get(name))
+        (*assetFilesByType_)[std::string(name)].push_back(f);
+    }
+  }
+  static const std::vector<std::string> kNone;
+  auto it = assetFilesByType_->find(type);
+  return it == assetFilesByType_->end() ? kNone : it->second;
+}
+
 DataAsset* Content::LoadAssetRaw(const std::string& path, LoadContext* referrer) {
   if (auto it = assets_.find(path); it != assets_.end()) return it->second.get();
   std::string text;

@@ -627,6 +627,10 @@ class Content final : public EngineSystem {
   // checks of the records that name a template. Empty when the template cannot
   // be read or has no root object.
   std::vector<std::string> TemplateRootComponentTypes(const std::string& path);
+  // Paths (relative to the root, sorted) of the data-asset files under the root whose
+  // "type" is `type` ("speakers/Owl.json" for "SpeakerVisuals"). The folder is read once
+  // per Content; later files are not seen (the content does not change during a run).
+  const std::vector<std::string>& AssetFilesOfType(const std::string& type);
   // A template given as text under a path (tests).
   void AddTemplateText(const std::string& path, const std::string& text);
 
@@ -666,6 +670,7 @@ class Content final : public EngineSystem {
   std::map<std::string, std::unique_ptr<DataAsset>> assets_;
   std::vector<std::unique_ptr<DataAsset>> ownedAssets_;
   std::map<std::string, std::shared_ptr<const struct ParsedJson>> templates_;
+  std::optional<std::map<std::string, std::vector<std::string>>> assetFilesByType_;
   struct PendingLoad { std::shared_ptr<AsyncLoad> op; int64_t requestedFrame; };
   std::vector<PendingLoad> pendingLoads_;
   struct PendingInstance {
