@@ -165,18 +165,26 @@ bool Content::TemplateExists(const std::string& path) const {
   return templates_.count(path) > 0 || fs::exists(PathOf(path));
 }
 
+namespace {
+// Every .json file under the root, relative to it, sorted.
+std::vector<std::string> JsonFilesUnder(const std::string& root) {
+  std::error_code ec;
+  std::vector<std::string> files;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (ec) break;
+    if (it->is_regular_file() && it->path().extension() == ".json")
+      files.push_back(fs::relative(it->path(), root).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+}  // namespace
+
 const std::vector<std::string>& Content::AssetFilesOfType(const std::string& type) {
   if (!assetFilesByType_) {
     assetFilesByType_.emplace();
-    std::error_code ec;
-    std::vector<std::string> files;
-    for (auto it = fs::recursive_directory_iterator(config_.root, ec); it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      if (ec) break;
-      if (it->is_regular_file() && it->path().extension() == ".json")
-        files.push_back(fs::relative(it->path(), config_.root).generic_string());
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::string> files = JsonFilesUnder(config_.root);
     simdjson::dom::parser parser;
     for (const std::string& f : files) {
       std::string text;
@@ -709,15 +717,7 @@ int Content::CheckAll() {
     if (s) engine_.UnloadScene(*s);
   }
   // Every asset and template under the root.
-  std::error_code ec;
-  std::vector<std::string> files;
-  for (auto it = fs::recursive_directory_iterator(config_.root, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (ec) break;
-    if (it->is_regular_file() && it->path().extension() == ".json")
-      files.push_back(fs::relative(it->path(), config_.root).generic_string());
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<std::string> files = JsonFilesUnder(config_.root);
   for (const std::string& f : files) {
     // The build list's scenes were checked above; a second read would report each error again.
     if (std::find(buildList_.begin(), buildList_.end(), f) != buildList_.end()) continue;
