@@ -58,7 +58,7 @@ TEST(StoryContent, EachBrokenLinkBetweenStoriesScenesAndSpeakersIsAnError) {
     SCOPED_TRACE(c.name);
     TempFolder dir;
     fs::copy("content", dir / "content", fs::copy_options::recursive);
-    std::string file = dir / ("content/" + std::string(c.file));
+    std::string file = dir / std::string("content/").append(c.file);
     if (std::string(c.from).empty()) {
       ASSERT_TRUE(fs::remove(file)) << file;
     } else {
@@ -67,7 +67,8 @@ TEST(StoryContent, EachBrokenLinkBetweenStoriesScenesAndSpeakersIsAnError) {
     CommandRun run = RunCommand(Exe() + " --check-content --content " + (dir / "content"));
     EXPECT_EQ(run.status, 1);
     std::string all = run.out + run.err;
-    EXPECT_NE(all.find(" " + std::to_string(c.errors.size()) + " errors"), std::string::npos) << all;
-    for (const std::string& e : c.errors) EXPECT_NE(all.find("E: " + e), std::string::npos) << e << "\n" << all;
+    EXPECT_NE(all.find(std::string(" ").append(std::to_string(c.errors.size())).append(" errors")), std::string::npos)
+        << all;
+    for (const std::string& e : c.errors) EXPECT_NE(all.find(std::string("E: ").append(e)), std::string::npos) << e << "\n" << all;
   }
 }
