@@ -85,8 +85,8 @@ TEST(Headless, UnknownOptionIsRefused) { EXPECT_NE(RunGame("--no-such-option"), 
 
 TEST(Headless, StartSceneRefusesAnIndexPastTheList) {
   TempFolder dir;
-  EXPECT_EQ(RunGame("--headless --frames 2 --start-scene 2 --data-dir " + dir / "data"), 0) << "the last scene";
-  EXPECT_EQ(RunGame("--headless --frames 2 --start-scene 3 --data-dir " + dir / "data") >> 8, 2) << "3 scenes";
+  EXPECT_EQ(RunGame("--headless --frames 2 --start-scene 3 --data-dir " + dir / "data"), 0) << "the last scene";
+  EXPECT_EQ(RunGame("--headless --frames 2 --start-scene 4 --data-dir " + dir / "data") >> 8, 2) << "4 scenes";
 }
 
 }  // namespace

@@ -32,13 +32,14 @@ TEST(StoryContent, EachBrokenLinkBetweenStoriesScenesAndSpeakersIsAnError) {
     const char* name;
     const char* file;  // in the copy of content/
     const char* from;
-    const char* to;    // "" with from "": the file is removed
+    const char* to;
     std::vector<std::string> errors;
   };
   const std::vector<Case> cases = {
-      {"a speaker tag naming no identity", "speakers/Snail.json", "", "",
+      {"a speaker tag naming no identity", "stories/level02.json", R"("^Snail ","/#","#","^level02_snail_01")",
+       R"("^Snial ","/#","#","^level02_snail_01")",
        {"assets/stories/level02.json: StoryWrapper: field 'Story': story 'stories/level02.json' knot "
-        "'snail_murmur': speaker 'Snail' names no SpeakerVisuals asset"}},
+        "'snail_murmur': speaker 'Snial' names no SpeakerVisuals asset"}},
       {"a talk zone's knot the level's story lacks", "scenes/level01.json", R"("_knot": "meetmolly02")",
        R"("_knot": "meetmolly03")",
        {"scenes/level01.json: object 'mollyTalk': StoryCollider: field '_knot': knot 'meetmolly03' is not in "
@@ -59,11 +60,7 @@ TEST(StoryContent, EachBrokenLinkBetweenStoriesScenesAndSpeakersIsAnError) {
     TempFolder dir;
     fs::copy("content", dir / "content", fs::copy_options::recursive);
     std::string file = dir / std::string("content/").append(c.file);
-    if (std::string(c.from).empty()) {
-      ASSERT_TRUE(fs::remove(file)) << file;
-    } else {
-      ReplaceOnce(file, c.from, c.to);
-    }
+    ReplaceOnce(file, c.from, c.to);
     CommandRun run = RunCommand(Exe() + " --check-content --content " + (dir / "content"));
     EXPECT_EQ(run.status, 1);
     std::string all = run.out + run.err;
