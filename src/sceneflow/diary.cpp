@@ -52,7 +52,8 @@ void Diary::SetUpButtons() {
 
 void Diary::OpenDiary() {
   ToggleRectTransformScale* toggle = _toggleScale.Get();
-  if (toggle && toggle->Owner().ActiveInHierarchy() && !toggle->IsAnimating()) {
+  const bool open = toggle && toggle->Owner().ActiveInHierarchy();
+  if (open && !toggle->IsAnimating()) {
     ReturnToGame();
     return;
   }
@@ -60,6 +61,9 @@ void Diary::OpenDiary() {
   if (!flow) return;  // the Referencer has logged it
   if (toggle) toggle->Show();
   _currentLevel = flow->GetCurrentLevelDataBundle();
+  // One line per opening: a call while the book still grows only sets its page again.
+  if (!open && Log::Tracing())
+    Log::Trace(std::string("Diary opened: ").append(_currentLevel ? _currentLevel->Identifier : std::string("(no level)")));
   if (DiaryContentHandler* content = _content.Get()) content->SwitchContentWithoutAnimation(_currentLevel.Get());
   if (DiaryButtons* buttons = _buttons.Get()) buttons->ShowLastLevel();
 }

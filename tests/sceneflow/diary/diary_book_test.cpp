@@ -1,5 +1,5 @@
-// The diary book: opening and closing, the bookmark tabs by level and
-// completion, the replay tab, the sticker shine at a level's end, the menu
+// The diary book: opening and closing and its trace line, the bookmark tabs by
+// level and completion, the replay tab, the sticker shine at a level's end, the menu
 // question, a missing scene-flow service, and the diary's bad content.
 #include <gtest/gtest.h>
 
@@ -27,6 +27,26 @@ TEST_F(DiaryTest, OpenDiaryOpensOnTheCurrentLevelAndClosesAnOpenStillBook) {
   EXPECT_FALSE(Find("book")->ActiveSelf());
   Step();
   EXPECT_EQ(PageObjects(), 0) << "closing the book removes its level pages";
+}
+
+TEST_F(DiaryTest, UnderTracingEachOpeningIsTracedOnceWithItsLevel) {
+  Log::SetTracing(true);
+  OpenScene(2);
+  diary->OpenDiary();
+  diary->OpenDiary();  // while it grows: the same opening
+  StepSeconds(0.6f);
+  diary->OpenDiary();  // closes
+  StepSeconds(0.6f);
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Diary opened: "), 1) << Logs().Text();
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Diary opened: level02"), 1) << Logs().Text();
+  diary->OnLevelEnd();  // a level's end opens it too
+  StepSeconds(0.6f);
+  Log::SetTracing(false);
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Diary opened: level02"), 2) << Logs().Text();
+  diary->OpenDiary();
+  StepSeconds(0.6f);
+  diary->OpenDiary();
+  EXPECT_EQ(Logs().Count(LogLevel::Trace, "Diary opened: "), 2) << "nothing is traced without tracing";
 }
 
 TEST_F(DiaryTest, BookmarksFollowTheLevelTheChapterAndTheSave) {
