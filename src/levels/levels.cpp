@@ -75,6 +75,9 @@ void RegisterLevelTypes(TypeRegistry& registry) {
   registry.Add<SampleOffMeshLink>("SampleOffMeshLink");
 
   // Story-bound level scripts.
+  registry.Add<FliesFriendsOrFood>("FliesFriendsOrFood");
+  registry.Add<CollectibleFly>("CollectibleFly");
+  registry.Add<FlyGraveyard>("FlyGraveyard");
   registry.Add<MollyController>("MollyController");
   registry.Add<BuddyController>("BuddyController");
   registry.Add<TunnelBuilder>("TunnelBuilder");

@@ -4,6 +4,7 @@
 #include "levels/ambient_animals.h"
 #include "levels/decoration.h"
 #include "levels/fat_fly.h"
+#include "levels/flies_decision.h"
 #include "levels/hideouts.h"
 #include "levels/level_devices.h"
 #include "levels/level_scripts.h"

@@ -23,12 +23,14 @@ class ScriptsTest : public FacadeTest {
     RegisterLevelTypes(Registry());
     FacadeTest::SetUp();
     WorldFacts::Reset();
+    FliesFriendsOrFood::s_food = false;
     knotStarted_ = StoryWrapper::OnStartDialogueAtKnot.Subscribe(
         [this](StoryWrapper*, const std::string& knot) { knots_.push_back(knot); });
   }
   void TearDown() override {
     knotStarted_.Reset();
     FacadeTest::TearDown();
+    FliesFriendsOrFood::s_food = false;
   }
 
   std::vector<std::string> knots_;
