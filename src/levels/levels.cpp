@@ -88,6 +88,8 @@ void RegisterLevelTypes(TypeRegistry& registry) {
   registry.Add<SnailBanana>("SnailBanana");
   registry.Add<Sunflower>("Sunflower");
   registry.Add<VevazuStartsSleeping>("VevazuStartsSleeping");
+  registry.Add<GardenHose>("GardenHose");
+  registry.Add<SleepingVevazuContent>("SleepingVevazuContent");
 
   // Stork and party scenes.
   registry.Add<StorkShadow>("StorkShadow");

@@ -3,6 +3,7 @@
 
 #include "levels/ambient_animals.h"
 #include "levels/decoration.h"
+#include "levels/device_scenes.h"
 #include "levels/fat_fly.h"
 #include "levels/flies_decision.h"
 #include "levels/hideouts.h"
