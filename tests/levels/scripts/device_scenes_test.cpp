@@ -17,7 +17,7 @@ class DeviceScenesTest : public ScriptsTest {
         "_sunflowers": ["@f0/Sunflower", "@f1/Sunflower", "@f2/Sunflower"]}}]})";
     const float socketX[] = {2, 5}, flowerX[] = {1, 3, 6};
     for (int i = 0; i < 2; ++i) {
-      std::string id = "s" + std::to_string(i);
+      std::string id = 's' + std::to_string(i);
       more += R"(, {"id": ")" + id + R"(", "transform": {"position": [)" + std::to_string(socketX[i]) +
               R"(, 1, 0]}, "components": [{"type": "HoseConnector", "fields": {"_textureOn": "@)" + id +
               R"(-on", "_textureOff": "@)" + id + R"(-off"}}]},
@@ -39,7 +39,7 @@ class DeviceScenesTest : public ScriptsTest {
     for (float t = 0; t < seconds; t += kFrame) {
       Step();
       for (int i = 0; i < 3; ++i) {
-        std::string id = "f" + std::to_string(i);
+        std::string id = 'f' + std::to_string(i);
         if (!started_.count(id) && Find(id)->GetTransform().LocalScale().y != 1)
           started_[id] = static_cast<float>(Time::GameTime() - start_);
       }
