@@ -106,6 +106,7 @@ struct ColliderBase::Proxy {
   Vector2 position;
   float angle = 0;
   Vector2 scale{1, 1};
+  uint64_t poseStamp = 0;  // the transform's world-pose stamp the body was last placed from
 };
 
 struct PhysicsWorld::Impl {
@@ -133,6 +134,7 @@ struct PhysicsWorld::Impl {
     p.rigidbody = rb;
     b2BodyDef def;
     const Transform& t = c.GetTransform();
+    p.poseStamp = t.WorldPoseStamp();
     p.position = t.Position().XY();
     p.angle = ZAngleRadians(t);
     Vector3 s = t.LossyScale();
@@ -230,6 +232,10 @@ struct PhysicsWorld::Impl {
   // Moves bodies to their transforms; true when a body was recreated.
   void Sync(ColliderBase::Proxy& p) {
     const Transform& t = p.collider->GetTransform();
+    // Every query syncs every body: skip the world-pose maths of the many that did not move.
+    const uint64_t stamp = t.WorldPoseStamp();
+    if (stamp == p.poseStamp) return;
+    p.poseStamp = stamp;
     Vector3 s3 = t.LossyScale();
     Vector2 s{s3.x, s3.y};
     if (std::fabs(s.x - p.scale.x) > 1e-6f || std::fabs(s.y - p.scale.y) > 1e-6f) {

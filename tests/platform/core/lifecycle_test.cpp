@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "platform/core/core.h"
 #include "probe.h"
 #include "support/game_test.h"
@@ -141,6 +143,38 @@ TEST_F(Lifecycle, TransformsComposeAndReparentKeepsTheWorldPose) {
   Vector3 back = a->GetTransform().InverseTransformPoint(a->GetTransform().TransformPoint({3, -1, 0}));
   EXPECT_NEAR(back.x, 3, 1e-5);
   EXPECT_NEAR(back.y, -1, 1e-5);
+}
+
+TEST_F(Lifecycle, AWorldPoseStampChangesWithEveryChangeAlongTheParentChainAndOnlyThen) {
+  SceneObject* root = SceneObject::Create("root");
+  SceneObject* mid = SceneObject::Create("mid", &root->GetTransform());
+  SceneObject* leaf = SceneObject::Create("leaf", &mid->GetTransform());
+  SceneObject* other = SceneObject::Create("other");
+  const Transform& t = leaf->GetTransform();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"the leaf's local position", [&] { leaf->GetTransform().SetLocalPosition({1, 0, 0}); }},
+      {"the parent's rotation", [&] { mid->GetTransform().SetLocalEulerAngles({0, 0, 30}); }},
+      {"the root's scale", [&] { root->GetTransform().SetLocalScale({2, 2, 1}); }},
+      {"the root's world position", [&] { root->GetTransform().SetPosition({0, 3, 0}); }},
+      {"the parent's world rotation", [&] { mid->GetTransform().SetRotation(Quaternion::Euler(0, 0, 10)); }},
+      {"a new parent", [&] { leaf->GetTransform().SetParent(&other->GetTransform(), true); }},
+      {"the new parent's position", [&] { other->GetTransform().Translate({0, 1, 0}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t before = t.WorldPoseStamp();
+    EXPECT_EQ(t.WorldPoseStamp(), before) << "reading changes nothing";
+    c.change();
+    EXPECT_GT(t.WorldPoseStamp(), before);
+  }
+  // A change beside the chain leaves the stamp as it was.
+  const uint64_t before = t.WorldPoseStamp();
+  root->GetTransform().SetLocalPosition({5, 5, 0});
+  SceneObject::Create("new");
+  EXPECT_EQ(t.WorldPoseStamp(), before);
 }
 
 TEST_F(Lifecycle, SiblingIndexMovesAChildWithinItsParentOnly) {

@@ -48,6 +48,22 @@ class PhysicsTest : public GameTest {
   PhysicsSystem physics_;
 };
 
+TEST_F(PhysicsTest, QueriesSeeAColliderWhoseAncestorMovedAndOnlyItsPlace) {
+  LoadScene(R"({"objects": [
+    {"id": "root"}, {"id": "mid", "parent": "root"},
+    {"id": "leaf", "parent": "mid", "components": [{"type": "CircleCollider2D", "fields": {"_radius": 0.25}}]},
+    {"id": "still", "transform": {"position": [-3, 0, 0]}, "components": [{"type": "CircleCollider2D", "fields": {"_radius": 0.25}}]}]})");
+  ASSERT_EQ(LoadErrors(), 0) << Logs().Text();
+  Step();
+  EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), FindComponent<Collider2D>("leaf"));
+  Find("root")->GetTransform().SetPosition({2, 0, 0});
+  EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), nullptr) << "a query right after the move sees it";
+  EXPECT_EQ(Physics2D::OverlapPoint({2, 0}), FindComponent<Collider2D>("leaf"));
+  Find("mid")->GetTransform().SetLocalScale({4, 4, 1});
+  EXPECT_EQ(Physics2D::OverlapPoint({2.9f, 0}), FindComponent<Collider2D>("leaf")) << "and a scaled parent";
+  EXPECT_EQ(Physics2D::OverlapPoint({-3, 0}), FindComponent<Collider2D>("still"));
+}
+
 TEST_F(PhysicsTest, TriggerEnterAndExitReachBothSidesOnce) {
   LoadZoneAndBall();
   for (float x = 0; x <= 10.01f; x += 0.25f) {

@@ -122,13 +122,23 @@ class Transform {
   void SetParent(Transform* parent, bool keepWorldPose = true);
 
   Vector3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vector3 p) { localPosition_ = p; Touch(); }
   Quaternion LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q; }
+  void SetLocalRotation(Quaternion q) { localRotation_ = q; Touch(); }
   Vector3 LocalScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalScale(Vector3 s) { localScale_ = s; Touch(); }
   Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
-  void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+  void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); Touch(); }
+
+  // A stamp of the last change to this transform's world pose: it grows whenever
+  // its local pose or its parent changes, or that of any ancestor. Equal stamps
+  // mean an unchanged world pose, so a cache of it (the physics bodies) can skip
+  // the world-pose maths.
+  uint64_t WorldPoseStamp() const {
+    uint64_t stamp = poseStamp_;
+    for (const Transform* t = parent_; t; t = t->parent_) stamp = t->poseStamp_ > stamp ? t->poseStamp_ : stamp;
+    return stamp;
+  }
 
   Vector3 Position() const;
   void SetPosition(Vector3 p);
@@ -152,12 +162,18 @@ class Transform {
  private:
   friend class SceneObject;
   friend class Engine;
+  // Every change takes a new stamp from one clock, so the largest stamp along a
+  // parent chain names the chain's latest change.
+  void Touch() { poseStamp_ = ++s_poseClock; }
+  static inline uint64_t s_poseClock = 0;
+
   SceneObject* owner_ = nullptr;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::One();
+  uint64_t poseStamp_ = ++s_poseClock;
 };
 
 // A named object in a scene: transform, tag, layer, static flag, active flag, components.
