@@ -13,7 +13,7 @@
 #include "foundation/foundation.h"
 #include "foundation/motion.h"
 #include "input/camera/camera.h"
-#include "input/input_devices.h"
+#include "input/input.h"
 #include "persistence/persistence.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"

@@ -12,7 +12,7 @@
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "input/camera/camera.h"
-#include "input/input_devices.h"
+#include "input/input.h"
 #include "levels/levels.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"

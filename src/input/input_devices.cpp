@@ -199,19 +199,3 @@ void TouchBootstrapper::OnDisable() {
   if (InputSystem* s = InputSystem::Current()) s->DisableTouchTracking();
   tracking_ = false;
 }
-
-// ---------------------------------------------------------------------------
-
-void RegisterInputTypes(TypeRegistry& r) {
-  r.Add<InputHandler>("InputHandler");
-  r.Add<InputState>("InputState");
-  r.Add<InputDeviceHandler>("InputDeviceHandler");
-  r.Add<DeviceTypeGate>("DeviceTypeGate");
-  r.Add<InputActionRouter>("InputActionRouter");
-  r.Add<InputContinueDialogue>("InputContinueDialogue");
-  r.Add<ListenToInput>("ListenToInput");
-  r.Add<ReloadLevelOnKey>("ReloadLevelOnKey");
-  r.Add<RegisterPlayerInput>("RegisterPlayerInput");
-  r.Add<PlayerInputErrorWorkaround>("PlayerInputErrorWorkaround");
-  r.Add<TouchBootstrapper>("TouchBootstrapper");
-}

@@ -202,5 +202,3 @@ class TouchBootstrapper : public Component {
   bool tracking_ = false;
 };
 
-// Registers the input hub, the states' base and the device adapters.
-void RegisterInputTypes(TypeRegistry& registry);

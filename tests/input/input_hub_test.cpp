@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/foundation.h"
-#include "input/input_devices.h"
+#include "input/input.h"
 #include "input/input_hub.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"

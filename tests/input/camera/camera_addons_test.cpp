@@ -2,10 +2,8 @@
 // pinch, and the spring target that trails the pointer.
 
 #include "camera_fixture.h"
+#include "characters/command_facade.h"
 #include "platform/device/device.h"
-
-// A stand-in for the player's command facade (it comes with the characters).
-class PlayerEventHandler : public Component {};
 
 namespace {
 

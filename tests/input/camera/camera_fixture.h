@@ -14,7 +14,7 @@
 
 #include "foundation/foundation.h"
 #include "input/camera/camera.h"
-#include "input/input_devices.h"
+#include "input/input.h"
 #include "input/input_hub.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"

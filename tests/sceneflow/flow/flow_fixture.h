@@ -21,7 +21,7 @@
 #include "characters/characters.h"
 #include "foundation/world_facts.h"
 #include "input/camera/camera.h"
-#include "input/input_devices.h"
+#include "input/input.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/navigation/navigation.h"
