@@ -19,13 +19,6 @@ namespace {
 
 const char* kGame = "tests/fixtures/dialogue";
 
-std::vector<std::string> LinesOf(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
 TEST(DialogueRun, ContinuePressesPlayTheKnotsThroughInOrder) {
   TempFolder dir;
   std::string log = dir / "run.log", shot = dir / "bubble.png";
@@ -37,7 +30,7 @@ TEST(DialogueRun, ContinuePressesPlayTheKnotsThroughInOrder) {
 
   std::vector<std::string> dialogue;
   int presses = 0;
-  for (const std::string& l : LinesOf(log)) {
+  for (const std::string& l : ReadLines(log)) {
     EXPECT_NE(l.rfind("E: ", 0), 0u) << l;
     if (l == "T: Game event raised: assets/events/continue.json") ++presses;
     else if (l.rfind("T: ", 0) == 0 && l.rfind("T: Scene loaded", 0) != 0) dialogue.push_back(l.substr(3));

@@ -38,10 +38,7 @@ std::vector<std::string> RunGame(const TempFolder& dir, const std::string& name,
                     " --log " + log + " --screenshot " + std::to_string(shotFrame) + ":" + (dir / (name + ".png")) +
                     " >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::ifstream in(log);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
+  return ReadLines(log);
 }
 
 TEST(SceneFlowRun, ContinueReloadAndTheMenuButtonLoadInOrderBehindTheOverlay) {

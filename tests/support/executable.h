@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -45,3 +46,11 @@ inline CommandRun RunCommand(const std::string& command) {
 
 // Runs the game executable with `args` (a shell-quoted argument list).
 inline CommandRun RunExe(const std::string& args) { return RunCommand(Exe() + " " + args); }
+
+// The lines of a text file (a run's log), none when it cannot be read.
+inline std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
