@@ -4,7 +4,7 @@
 
 #include "../persistence/persistence_fixture.h"
 #include "devtools/devtools.h"
-#include "input/input_devices.h"
+#include "input/input.h"
 #include "platform/input/input.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
