@@ -8,6 +8,9 @@ void RegisterInputTypes(TypeRegistry& r) {
   r.Add<InputState_MoveCamera>("InputState_MoveCamera");
   r.Add<InputState_NoteSelection>("InputState_NoteSelection");
   r.Add<InputState_NotePickedUp>("InputState_NotePickedUp");
+  r.Add<InputState_PuzzleMode>("InputState_PuzzleMode");
+  r.Add<InputState_AddOn_SwitchToPuzzleMode>("InputState_AddOn_SwitchToPuzzleMode");
+  r.Add<InputState_AddOn_WalkingInteracting>("InputState_AddOn_WalkingInteracting");
   r.Add<InputDeviceHandler>("InputDeviceHandler");
   r.Add<DeviceTypeGate>("DeviceTypeGate");
   r.Add<InputActionRouter>("InputActionRouter");
