@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "../../puzzle/puzzle_fixture.h"
 #include "input/input_game.h"
 #include "input/puzzle_mode.h"
 #include "story/story.h"
@@ -52,23 +53,7 @@ class StayIntent : public ICharacterIntent {
   bool IsValid(CharacterEventHandler&) override { return true; }
 };
 
-std::string NoteJson(const std::string& id, const std::string& section, int x, int y, int sx, int sy) {
-  auto v = [](int a, int b) { return "[" + std::to_string(a) + ", " + std::to_string(b) + ", 0]"; };
-  return std::string(R"({"id": ")").append(id).append(R"(", "parent": ")").append(section).append(R"(", "layer": 8, "components": [
-      {"type": "BoxCollider", "fields": {"_isTrigger": true}}, {"type": "SortingGroup"},
-      {"type": "UpdateSortingGroup", "fields": {"_sortingGroup": "@)").append(id).append(R"(/SortingGroup"}},
-      {"type": "VevazuNote", "fields": {"_meshTransform": "@)").append(id).append(R"(_tile", "_boxCollider": "@)")
-      .append(id).append(R"(/BoxCollider", "_PickUpProperty": "@)").append(id)
-      .append(R"(_tile/SetFloatMaterialPropertyBlock", "_updateSortingGroup": "@)").append(id)
-      .append(R"(/UpdateSortingGroup", "_startPosition": )").append(v(x, y)).append(R"(, "_solvedPosition": )")
-      .append(v(sx, sy)).append(R"(}}]},
-    {"id": ")").append(id).append(R"(_tile", "parent": ")").append(id).append(R"(", "transform": {"scale": 0.96}, "components": [
-      {"type": "SpriteRenderer"},
-      {"type": "SetFloatMaterialPropertyBlock", "fields": {"renderer": "@)").append(id)
-      .append(R"(_tile/SpriteRenderer", "nameOfMaterialProperty": "_Glow"}}]})");
-}
-
-class PuzzleModeTest : public GameTest {
+class PuzzleModeTest : public PuzzleTest {
  protected:
   void SetUp() override {
     contentRoot_ = kInputGame;
@@ -77,7 +62,7 @@ class PuzzleModeTest : public GameTest {
     RegisterDialogueTypes(Registry());
     Registry().Add<PlainState>("PlainState");
     Registry().Add<CountingPlayer>("CountingPlayer");
-    GameTest::SetUp();
+    PuzzleTest::SetUp();
     GetEngine().AddSystem(&physics_);
     GetEngine().AddSystem(&nav_);
     input_ = std::make_unique<InputEngineSystem>(GetEngine());
@@ -86,8 +71,7 @@ class PuzzleModeTest : public GameTest {
     input_.reset();
     GetEngine().RemoveSystem(&nav_);
     GetEngine().RemoveSystem(&physics_);
-    NoteSection::OnCelebrateSolving.Clear();
-    GameTest::TearDown();
+    PuzzleTest::TearDown();
   }
 
   // `expectedErrors`: content errors the extra objects are meant to cause.
@@ -110,10 +94,10 @@ class PuzzleModeTest : public GameTest {
        "_OnNotePlaced": "asset:assets/events/note_placed.json"}}]},
   {"id": "t", "components": [{"type": "NoteSection", "fields": {"_VevazuNotes": ["@m1/VevazuNote", "@m2/VevazuNote"],
                              "_visibleAtStart": true}}]},
-  )").append(NoteJson("m1", "t", 0, 0, 4, 0)).append(",\n").append(NoteJson("m2", "t", 2, 0, 6, 0)).append(R"(,
+  )").append(NoteJson("m1", "t", {0, 0, 0}, {4, 0, 0})).append(",\n").append(NoteJson("m2", "t", {2, 0, 0}, {6, 0, 0})).append(R"(,
   {"id": "p", "components": [{"type": "NoteSection", "fields": {"_VevazuNotes": ["@pin/VevazuNote"], "_visibleAtStart": true,
                              "_showNextSectionAfterSolve": false}}]},
-  )").append(NoteJson("pin", "p", 0, 2, 0, 2)).append(R"(,
+  )").append(NoteJson("pin", "p", {0, 2, 0}, {0, 2, 0})).append(R"(,
   {"id": "field", "components": [{"type": "PlayingField", "fields": {"_Sections": ["@t/NoteSection", "@p/NoteSection"]}},
                                  {"type": "RegisterPlayingField"}]},
   {"id": "hand", "components": [{"type": "NoteHolder", "fields": {"_selection": "@marker/NoteSelection",
@@ -169,7 +153,6 @@ class PuzzleModeTest : public GameTest {
   }
   int Placed() { return Logs().Count("Game event raised: assets/events/note_placed.json"); }
   Vector2 Cursor() const { return marker_->GetPosition2D(); }
-  VevazuNote* Note(const char* id) const { return FindComponent<VevazuNote>(id); }
 
   PhysicsSystem physics_;
   NavigationSystem nav_;
