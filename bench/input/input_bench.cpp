@@ -38,6 +38,10 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
+// GCC 12 at -O3 wrongly sees an overlapping memcpy when a short literal is
+// prepended to a std::string (its bug 105651); the scenes below are built that way.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 
 std::string GameMaps() {
   std::ifstream in("content/input/actions.json");
@@ -240,5 +244,6 @@ void BM_OutlineFrame(benchmark::State& state) {
 BENCHMARK(BM_OutlineFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+#pragma GCC diagnostic pop
 
 BENCHMARK_MAIN();
