@@ -51,7 +51,8 @@ TEST(PondRun, ADippedNoteIsRevealedAndTheSolvedBoardFillsThePondInOrder) {
       "Water line reached: West line (-0.2)",  // then both to the filled height
       "Water line reached: East line (-0.2)",
       "Note revealed: Middle note (tile 3)",
-      "Game event raised: assets/events/pond_filled.json",
+      "Game event raised: assets/events/pond_filled.json",  // which starts the flies' decision
+      "World fact added: PERSIST_FliesAreFriends",          // ten seconds on, with no fly eaten
   };
   EXPECT_EQ(proof, expected);
   ExpectMatchesReference(shot, std::string(kGame) + "/reference.png");
