@@ -21,6 +21,23 @@ const char* StateName(FatFly::FlyState s) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// FatFlyArc
+
+FatFlyArc::FatFlyArc(Vector3 from, Vector3 to, float offsetY) : a(from), b(to) {
+  float h = std::max(a.y + offsetY, b.y + offsetY);
+  p1 = Vector3{a.x, h, a.z};
+  p2 = Vector3{b.x, h, b.z};
+}
+
+float FatFlyArc::Length() const { return ApproximateBezierLength(a, p1, p2, b, FatFly::kLengthTolerance); }
+
+Vector3 FatFlyArc::At(float progress) const {
+  return GetPointOnBezierCurve(a, p1, p2, b, Easing::easeInOutSine(0, 1, progress));
+}
+
+bool FatFlyArc::Flies(float length) { return std::isfinite(length) && length > 0; }
+
+// ---------------------------------------------------------------------------
 // FatFly
 
 void FatFly::CheckContent(ContentCheck& check) const {
@@ -102,11 +119,7 @@ void FatFly::StartFlight(FlyState start, FlyState destination, std::function<voi
 }
 
 Routine FatFly::FlyToDestinationRoutine(FlyState start, FlyState destination, std::function<void()> callback) {
-  Vector3 a = AnchorPosition(start);
-  Vector3 b = AnchorPosition(destination);
-  float h = std::max(a.y + _offsetY, b.y + _offsetY);
-  Vector3 p1{a.x, h, a.z};
-  Vector3 p2{b.x, h, b.z};
+  FatFlyArc arc(AnchorPosition(start), AnchorPosition(destination), _offsetY);
   Transform& fly = Carrier().GetTransform();
 
   if (SpriteRenderer* s = _spriteRenderer.Get())
@@ -118,10 +131,9 @@ Routine FatFly::FlyToDestinationRoutine(FlyState start, FlyState destination, st
   }
   co_await NextFrame{};
 
-  float length = ApproximateBezierLength(a, p1, p2, b, kLengthTolerance);
-  // A flight without a finite length above 0 (anchors and lift all at one point,
-  // or a non-finite anchor) has no progress to divide by: it lands at once.
-  bool flies = std::isfinite(length) && length > 0;
+  float length = arc.Length();
+  // A flight without a finite length above 0 has no progress to divide by.
+  bool flies = FatFlyArc::Flies(length);
   std::vector<float> remaining = _stoppingPoints;  // stoppers changed meanwhile count for later flights
   std::vector<float> passed;
   float flown = 0;
@@ -134,14 +146,14 @@ Routine FatFly::FlyToDestinationRoutine(FlyState start, FlyState destination, st
     for (float v : remaining) {
       if (!(v <= t) || std::find(passed.begin(), passed.end(), v) != passed.end()) continue;
       passed.push_back(v);
-      fly.SetPosition(GetPointOnBezierCurve(a, p1, p2, b, Easing::easeInOutSine(0, 1, v)));
+      fly.SetPosition(arc.At(v));
       if (Log::Tracing()) Log::Trace("Fat fly '" + Owner().Name() + "' paused at " + std::to_string(v));
       OnReachedStopPoint.Raise(v);
       _continueSignal = false;
       WaitUntil resume{[this] { return _continueSignal; }};
       co_await resume;
     }
-    fly.SetPosition(GetPointOnBezierCurve(a, p1, p2, b, Easing::easeInOutSine(0, 1, t)));
+    fly.SetPosition(arc.At(t));
     co_await NextFrame{};
     if (!(_speed > 0)) {
       if (!warnedSpeed_) {
@@ -154,13 +166,13 @@ Routine FatFly::FlyToDestinationRoutine(FlyState start, FlyState destination, st
   }
 
   if (AudioSource* audio = _audioSource.Get()) audio->Stop();
-  fly.SetPosition(b);
+  fly.SetPosition(arc.b);
   _state = destination;
   riding_ = false;
   flight_.Clear();
   if (Log::Tracing()) Log::Trace("Fat fly '" + Owner().Name() + "' landed at " + StateName(destination));
   if (callback) callback();
-  OnArriveAtPosition.Raise(b);
+  OnArriveAtPosition.Raise(arc.b);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,21 @@
 #include "platform/core/core.h"
 #include "platform/render/render.h"
 
+// The arc of one flight from a to b: a cubic Bezier curve whose inner points
+// stand above the ends, `offsetY` above the higher one.
+struct FatFlyArc {
+  Vector3 a, p1, p2, b;
+  FatFlyArc(Vector3 from, Vector3 to, float offsetY);
+  // The arc length, to a tolerance of 0.5.
+  float Length() const;
+  // The curve point where a flight is at `progress` (0..1) of its length: the
+  // curve parameter is easeInOutSine(progress).
+  Vector3 At(float progress) const;
+  // Whether a flight of this length has a way to go: finite and above 0.
+  // Anything else (anchors and lift at one point, a non-finite anchor) lands at once.
+  static bool Flies(float length);
+};
+
 class FatFly : public IntentSource {
  public:
   enum class FlyState { PositionA = 0, InAir = 1, PositionB = 2 };

@@ -2,31 +2,13 @@
 
 #include <string>
 
+#include "levels/device_parts.h"
 #include "platform/navigation/navigation.h"
 
 namespace {
 
 void MoveCharacter(CharacterEventHandler& handler, Vector3 point) {
   if (CharacterMovement* m = handler.GetCharacterMovement()) m->MoveCharacterTo(point);
-}
-
-void SetActive(const Ref<SceneObject>& o, bool active) {
-  if (SceneObject* s = o.Get()) s->SetActive(active);
-}
-
-void EnableCollider(const Ref<Collider2D>& c, bool enabled) {
-  if (Collider2D* collider = c.Get()) collider->SetEnabled(enabled);
-}
-
-void Particles(const Ref<ParticleSystem>& p, bool play) {
-  ParticleSystem* particles = p.Get();
-  if (!particles) return;
-  if (play) particles->Play();
-  else particles->Stop();
-}
-
-void PlayAudio(const Ref<AudioSource>& a) {
-  if (AudioSource* source = a.Get()) source->Play();
 }
 
 bool ActiveInHierarchy(const Component* c) { return c && c->Owner().ActiveInHierarchy(); }
@@ -135,8 +117,8 @@ void HoseConnector::Start() {
 IntentRef HoseConnector::GetIntent() { return std::make_shared<HoseConnectorIntent>(this); }
 
 void HoseConnector::Connect() {
-  SetActive(_textureOff, false);
-  SetActive(_textureOn, true);
+  SetObjectActive(_textureOff, false);
+  SetObjectActive(_textureOn, true);
   EnableCollider(_collider, false);  // it can no longer be tapped
   PlayAudio(_audioSource);
   SetParticles(false);
@@ -144,7 +126,7 @@ void HoseConnector::Connect() {
   OnPluggedIn.Raise();
 }
 
-void HoseConnector::SetParticles(bool enabled) { Particles(_particleSystem, enabled); }
+void HoseConnector::SetParticles(bool enabled) { SetParticlesPlaying(_particleSystem, enabled); }
 
 bool HoseConnector::IsConnected() const {
   SceneObject* on = _textureOn.Get();
@@ -161,24 +143,24 @@ void HoseConnectorIntent::OnArrived(CharacterEventHandler&) {
 
 void Lightplug::Start() {
   EnableCollider(_collider, false);
-  SetActive(_textureOff, true);
-  SetActive(_textureOn, false);
-  Particles(_particleSystem, false);
+  SetObjectActive(_textureOff, true);
+  SetObjectActive(_textureOn, false);
+  SetParticlesPlaying(_particleSystem, false);
 }
 
 IntentRef Lightplug::GetIntent() { return std::make_shared<LightplugIntent>(this); }
 
 void Lightplug::Prepare() {
   EnableCollider(_collider, true);
-  Particles(_particleSystem, true);
+  SetParticlesPlaying(_particleSystem, true);
 }
 
 void Lightplug::Activate() {
   PlayAudio(_audioSource);
-  SetActive(_textureOff, false);
-  SetActive(_textureOn, true);
+  SetObjectActive(_textureOff, false);
+  SetObjectActive(_textureOn, true);
   EnableCollider(_collider, false);
-  Particles(_particleSystem, false);
+  SetParticlesPlaying(_particleSystem, false);
   if (IntGameEvent* e = _pluggedInEvent.Get()) e->Raise(_id);
 }
 
@@ -191,13 +173,13 @@ void LightplugIntent::OnArrived(CharacterEventHandler& handler) {
 // ---------------------------------------------------------------------------
 // Glade
 
-void Glade::Start() { SetActive(_interactable, false); }
+void Glade::Start() { SetObjectActive(_interactable, false); }
 
 IntentRef Glade::GetIntent() { return std::make_shared<GladeIntent>(this); }
 
 void Glade::Prepare() {
-  SetActive(_interactable, true);
-  Particles(_particles, true);
+  SetObjectActive(_interactable, true);
+  SetParticlesPlaying(_particles, true);
 }
 
 void Glade::GladeAction(CharacterEventHandler* character) {

@@ -23,6 +23,14 @@ void RegisterLevelTypes(TypeRegistry& registry) {
   registry.Add<HideoutTimer>("HideoutTimer");
   registry.Add<GroupHiding>("GroupHiding");
 
+  // The older tap twins.
+  registry.Add<Interactable_FatFly>("Interactable_FatFly");
+  registry.Add<Interactable_FrenchFly>("Interactable_FrenchFly");
+  registry.Add<Interactable_MoveTo>("Interactable_MoveTo");
+  registry.Add<Interactable_GardenHose>("Interactable_GardenHose");
+  registry.Add<Interactable_LightPlug>("Interactable_LightPlug");
+  registry.Add<Interactable_MoleHill>("Interactable_MoleHill");
+
   // Motion stack and procedural flight.
   registry.Add<MotionSourceBase>("MotionSourceBase");
   registry.Add<SinusoidConfiguration>("SinusoidConfiguration");

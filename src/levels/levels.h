@@ -2,6 +2,7 @@
 // Level content: the components of single levels.
 
 #include "levels/ambient_animals.h"
+#include "levels/clickable_twins.h"
 #include "levels/decoration.h"
 #include "levels/device_scenes.h"
 #include "levels/fat_fly.h"
