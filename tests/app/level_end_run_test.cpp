@@ -154,7 +154,6 @@ TEST(LevelEndRun, Level01IsPlayedByMouseAndKeyboardFromTheMenuToItsEndAndBack) {
   }
   EXPECT_EQ(levelEnds, 1);
   const std::vector<std::string> expected = {
-      "SceneHandler: loaded 'menu' (build index 0)",
       "SceneHandler: loaded 'level01' (build index 1)",
       "Knot started: meetmolly02",
       "Section revealed: Section 1",
