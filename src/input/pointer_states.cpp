@@ -40,7 +40,9 @@ void InputState_Default::OnDisable() {
 }
 
 void InputState_Default::TryFindingPlayingField() {
-  // The Referencer logs a missing field itself.
+  // A scene without a board (the end card) leaves the field empty without a log;
+  // otherwise the Referencer finds the registered one.
+  if (!FindObjectOfType<PlayingField>(true)) return;
   if (Referencer* r = Referencer::Instance()) _playingField = r->Get<PlayingField>();
 }
 

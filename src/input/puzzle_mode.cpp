@@ -120,7 +120,9 @@ void InputState_AddOn_WalkingInteracting::StopWalking() {
 }
 
 bool InputState_AddOn_WalkingInteracting::ProgressStoryInstead() {
-  if (!_dialogueHandler) {
+  // A scene without a dialogue runner (the start menu) is normal: no lookup, so no
+  // "missing reference" error at every press.
+  if (!_dialogueHandler && FindObjectOfType<DialogueHandler>(true)) {
     Referencer* referencer = Referencer::Instance();
     _dialogueHandler = referencer ? referencer->Get<DialogueHandler>() : nullptr;
   }

@@ -338,8 +338,10 @@ Routine SceneHandler::LoadSceneRoutine(Ref<LevelDataBundle> levelDataBundle) {
 }
 
 Transform* SceneHandler::PlayerTransform(bool sprite) {
-  // The title may have no frog to lead: there a missing player is not worth a log line.
-  if (CurrentLevelIdentifier() == "menu" && !FindObjectOfType<PlayerEventHandler>(true)) return nullptr;
+  // The title and the end card may have no frog to lead: there a missing player is
+  // not worth a log line (in a level it is bad content, and the Referencer says so).
+  const std::string level = CurrentLevelIdentifier();
+  if ((level == "menu" || level == "credits") && !FindObjectOfType<PlayerEventHandler>(true)) return nullptr;
   Referencer* r = Referencer::Instance();
   PlayerEventHandler* player = r ? r->Get<PlayerEventHandler>() : nullptr;
   if (!player) return nullptr;  // the Referencer logged the missing player

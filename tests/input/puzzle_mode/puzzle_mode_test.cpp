@@ -245,6 +245,17 @@ TEST_F(PuzzleModeTest, InteractContinuesAHeldStoryBeforeAnythingElse) {
   EXPECT_EQ(Logs().Count(LogLevel::Error, "default could not find InteractableHandler."), 1) << Logs().Text();
 }
 
+// The start menu has no dialogue runner: "Interact" goes to the selector without
+// an error about the missing runner at every press.
+TEST_F(PuzzleModeTest, WithoutADialogueRunnerInteractAsksOnlyTheSelector) {
+  Load();
+  Logs().Clear();
+  hub_->OnTryInteraction.Raise();
+  hub_->OnTryInteraction.Raise();
+  EXPECT_EQ(Logs().Count("Missing reference for type DialogueHandler"), 0) << Logs().Text();
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "default could not find InteractableHandler."), 2) << Logs().Text();
+}
+
 TEST_F(PuzzleModeTest, ADeflectionStepsNoneOneOrTwoCellsOnItsDominantAxis) {
   struct Case {
     Vector2 input;

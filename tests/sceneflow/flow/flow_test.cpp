@@ -279,8 +279,8 @@ TEST_F(SceneFlowTest, ASceneWithoutAPlayerLoadsAndFadesBack) {
       << "no clips of its own: the menu's play on";
   EXPECT_EQ(Count("overlay off"), 1);
   EXPECT_FALSE(flow->_blackScreen->Owner().ActiveSelf());
-  EXPECT_EQ(Logs().Count(LogLevel::Error, "[Referencer] Missing reference for type PlayerEventHandler"), 1)
-      << Logs().Text();
+  EXPECT_EQ(Logs().Count(LogLevel::Error, "[Referencer] Missing reference for type PlayerEventHandler"), 0)
+      << "the end card has no frog: no error " << Logs().Text();
   // Nothing to follow: x and y stay, at depth -2.
   EXPECT_EQ(rig.LocalPosition(), Vector3(1.5f, -0.5f, -2));
   // The next request is taken: the dead routine of the crash this guards against refused them.
