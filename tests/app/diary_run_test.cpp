@@ -28,9 +28,7 @@ namespace {
 const char* kReference = "tests/fixtures/diary/open_diary.png";
 
 // Screen regions in pixels from the top-left of the 1280 x 720 frame.
-struct Region {
-  int x, y, w, h;
-};
+using Region = PixelRegion;
 // The book's paper, without the level behind it, the tabs or the level's own menu button.
 constexpr Region kBook{190, 80, 980, 570};
 // The "Text size" label of the settings page.
@@ -45,23 +43,6 @@ bool Crop(const std::string& from, const std::string& to, Region region) {
   bool ok = part && SDL_BlitSurface(image.s, &source, part, nullptr) == 0 && IMG_SavePNG(part, to.c_str()) == 0;
   if (part) SDL_FreeSurface(part);
   return ok;
-}
-
-// Pixels of `region` that differ by more than 32 levels in some channel between two pictures.
-long DifferingPixels(const std::string& a, const std::string& b, Region region) {
-  PngImage first(a), second(b);
-  if (!first.s || !second.s) return -1;
-  long differing = 0;
-  for (int y = region.y; y < region.y + region.h; ++y)
-    for (int x = region.x; x < region.x + region.w; ++x) {
-      uint32_t p = first.At(x, y), q = second.At(x, y);
-      for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 32) {
-          ++differing;
-          break;
-        }
-    }
-  return differing;
 }
 
 TEST(DiaryRun, TheBookOpensOnTheLevelTurnsShowsTheSettingsTakesATextSizeAndGoesBack) {

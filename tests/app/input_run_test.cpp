@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/executable.h"
+#include "support/log_order.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -28,16 +29,6 @@ std::vector<std::string> RunGame(const TempFolder& dir, const std::string& scrip
                           " >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   return ReadLines(log);
-}
-
-// Each expected line, in this order (other lines may come between).
-void ExpectInOrder(const std::vector<std::string>& log, const std::vector<std::string>& expected) {
-  size_t at = 0;
-  for (const std::string& want : expected) {
-    while (at < log.size() && log[at] != want) ++at;
-    ASSERT_LT(at, log.size()) << "missing or out of order: " << want;
-    ++at;
-  }
 }
 
 int CountOf(const std::vector<std::string>& log, const std::string& line) {
