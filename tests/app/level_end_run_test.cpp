@@ -103,15 +103,15 @@ std::string PlayLevel01() {
   s.Frame(30, R"("device": "Mouse", "control": "position", "position": [640, 60])");  // Continue
   s.Frame(31, R"("device": "Mouse", "control": "left", "value": 1)");
   s.Frame(33, R"("device": "Mouse", "control": "left", "value": 0)");
-  s.Key(3.0f, "d", 1.0f);  // led into Molly's talk zone
+  s.Key(3.0f, "d", 1.2f);  // led into Molly's talk zone
   s.Continue(5.0f, 16);    // her knot to its end
   // The camera rests on the frog beside Molly: a tap on the walkable note at (-2, -1).
-  s.Click(15.5f, Screen(-4.458f, 0.19f, -2, -1));
+  s.Click(15.5f, Screen(-4.275f, 0.19f, -2, -1));
   s.Key(18.0f, "a", 0.7f);  // led back into the zone: the second-time knot
   s.Key(18.0f, "w", 0.7f);
   s.Continue(20.0f, 3);
   // The first section, with the camera resting on the frog at (-2.9, -0.2).
-  auto at = [](float x, float y) { return Screen(-2.892f, -0.125f, x, y); };
+  auto at = [](float x, float y) { return Screen(-2.9f, -0.125f, x, y); };
   float t = s.Carry(22.0f, at(-2, -2), at(-4, -2));  // onto the note at (-4, -2): the two swap
   s.Move(t + 0.3f, at(-3.5f, -1.5f));                 // the swapped-out note rides the hand
   s.Move(t + 0.5f, at(-3, -1));
