@@ -149,7 +149,7 @@ TEST(LevelEndRun, Level01IsPlayedByMouseAndKeyboardFromTheMenuToItsEndAndBack) {
     if (l == "T: Game event raised: assets/events/player_move.json") story.push_back("tap walk");
     for (const char* kept : {"T: Knot started: ", "T: Knots finished: ", "T: Section revealed: ", "T: Section solved: ",
                              "T: Level end armed: ", "T: Stage swap: ", "T: Dialogue event fired: ",
-                             "T: Diary opened: ", "I: SceneHandler: loaded "})
+                             "T: Diary opened: ", "T: Diary page shown: ", "I: SceneHandler: loaded "})
       if (l.rfind(kept, 0) == 0) story.push_back(l.substr(3));
   }
   EXPECT_EQ(levelEnds, 1);
@@ -174,6 +174,7 @@ TEST(LevelEndRun, Level01IsPlayedByMouseAndKeyboardFromTheMenuToItsEndAndBack) {
       "tap walk",
       "level end",
       "Diary opened: level01",
+      "Diary page shown: level01",  // once: one listener opens the book
       "SceneHandler: loaded 'menu' (build index 0)",
   };
   EXPECT_EQ(story, expected);
