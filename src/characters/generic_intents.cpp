@@ -43,6 +43,7 @@ IntentRef Interactable::GetIntent() {
 }
 
 void Interactable::Interact() {
+  if (Log::Tracing()) Log::Trace("Interacted: " + Owner().Name());
   _event.Invoke();
   if (_disableAfterwards) Owner().SetActive(false);
 }
@@ -73,6 +74,7 @@ void Collectible::CheckContent(ContentCheck& check) const {
 IntentRef Collectible::GetIntent() { return std::make_shared<CollectibleIntent>(this); }
 
 void Collectible::Collect() {
+  if (Log::Tracing()) Log::Trace("Collected: " + Owner().Name());
   _event.Invoke();
   if (EasingOnEnable* easing = _easingOnEnable.Get())
     easing->Disable();

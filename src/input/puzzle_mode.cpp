@@ -182,6 +182,7 @@ Vector3 InputState_PuzzleMode::CursorCell() const {
 }
 
 void InputState_PuzzleMode::OnEnable() {
+  if (Log::Tracing()) Log::Trace("Puzzle mode entered");
   Subscribe();
   TryFindingPlayingField();
   NoteSelection* marker = _noteSelection.Get();
@@ -193,6 +194,7 @@ void InputState_PuzzleMode::OnEnable() {
 }
 
 void InputState_PuzzleMode::OnDisable() {
+  if (Log::Tracing()) Log::Trace("Puzzle mode left");
   Unsubscribe();
   // A motion under way settles on its target cell and ends by itself.
   _direction = {};

@@ -50,6 +50,7 @@ void DialogueHinter::InstantiateHint(bool isMuted) {
     return;
   }
   _hint = hint;
+  if (Log::Tracing()) Log::Trace("Speaker hint shown: " + Owner().Name());
   hint->SetUp(&GetTransform(), _speaker.Get(), _renderer.Get(), isMuted);
 }
 
@@ -153,6 +154,13 @@ void VisibilityByCharacterOnScreen::CheckVisibility() {
 
 void VisibilityByCharacterOnScreen::CharacterVisible(bool isVisible) {
   if (IsAnimating()) return;
+  // One trace line per change: the checks run on every camera frame.
+  if (isVisible != !pointerShown_ && Log::Tracing()) {
+    Renderer* renderer = _renderer.Get();
+    Log::Trace(std::string("Speaker hint pointer ").append(isVisible ? "hidden: " : "shown: ")
+                   .append(renderer ? renderer->Owner().Name() : Owner().Name()));
+  }
+  pointerShown_ = !isVisible;
   if (isVisible) Hide();
   else ShowIndictor();
 }

@@ -103,6 +103,7 @@ class VisibilityByCharacterOnScreen : public ToggleRectTransformScale {
 
   Ref<ICameraFraming> _cameraStateHandler;
   bool _lastFrameWasVisible = true;
+  bool pointerShown_ = false;  // the indicator was last asked to show (for the trace)
   RoutineHandle _visibilityRoutine;
 };
 

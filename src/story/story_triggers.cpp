@@ -20,6 +20,11 @@ void CheckVariable(ContentCheck& check, const Ref<StoryWrapper>& story, const Va
   if (!story) check.Error("_storyWrapper", "is not set; the condition never holds");
   if (condition._variableName.empty()) check.Error("_condition", "names no variable; it reads as 0");
 }
+
+// The proof line of a trigger that fires.
+void TraceMet(const SceneObject& owner, const VariableCondition& condition) {
+  if (Log::Tracing()) Log::Trace("Story trigger met: " + owner.Name() + " (" + condition._variableName + ")");
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -33,12 +38,17 @@ void StoryTrigger::OnEnable() {
 }
 
 void StoryTrigger::Start() {
-  if (CanTrigger()) Trigger();
+  if (CanTrigger()) Fire();
+}
+
+void StoryTrigger::Fire() {
+  TraceMet(Owner(), _condition);
+  Trigger();
 }
 
 void StoryTrigger::VariableUpdate(StoryWrapper* story, const std::string&, int) {
   // Any write on this story re-tests the condition, whichever variable it wrote.
-  if (story == _storyWrapper.Get() && story && CanTrigger()) Trigger();
+  if (story == _storyWrapper.Get() && story && CanTrigger()) Fire();
 }
 
 void StoryTrigger_RaiseEvent::Trigger() {
@@ -63,6 +73,7 @@ void ListenToStoryVariable::OnEnable() {
 
 void ListenToStoryVariable::CheckCondition(const std::vector<std::string>&) {
   if (!_condition.IsStatisfied(_storyWrapper.Get())) return;
+  TraceMet(Owner(), _condition);
   _onConditionStatisfied.Invoke();
   Owner().SetActive(!_disableAfterwards);
 }

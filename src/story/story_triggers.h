@@ -67,6 +67,8 @@ class StoryTrigger : public Component {
 
  protected:
   virtual void Trigger() = 0;
+  // Trigger, after the trace line naming this object and its variable.
+  void Fire();
 
  private:
   void VariableUpdate(StoryWrapper* story, const std::string& name, int value);
@@ -95,7 +97,7 @@ class StoryTrigger_RaiseEvent : public StoryTrigger {
 
   // Triggers now if the condition holds.
   void CheckTrigger() {
-    if (CanTrigger()) Trigger();
+    if (CanTrigger()) Fire();
   }
 
  protected:
