@@ -3,7 +3,7 @@
 // lord's gate, the mill wheel); has_flower is written when the flower is collected.
 VAR has_flower = false
 VAR gate_open = 0
-VAR wheel_turning = false
+VAR wheel_turning = 0
 
 -> intro
 
@@ -51,7 +51,7 @@ A flower for later. #Vevazu #level02_pick_flower_01 #pause=0.25
 -> DONE
 
 === pull_lever ===
-~ wheel_turning = true
+~ wheel_turning = 1
 The sluice is open. Water for the wheel! #Vevazu #level02_pull_lever_01 #event
 -> DONE
 
