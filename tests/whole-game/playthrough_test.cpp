@@ -1,0 +1,156 @@
+// The demo played as a player plays it, from the title to the credits and back, by one
+// input script (tests/whole-game/playthrough.json) on the shipped content/: headless, on
+// the fixed 1/60 s clock with seed 1, from an empty data folder and an empty cloud slot.
+//
+// The script, by the frame each part starts at (a scene's parts count from the frame of
+// its "SceneHandler: loaded" line, so that a change to one scene moves only what follows):
+//   0     the title on a fresh save: the diary opened by its key, the text size raised on
+//         its settings page, the book closed; Continue.
+//   339   level 01 by keyboard: the frog led into Molly's talk zone, her knot continued to
+//         its end; puzzle mode lifts the note, carries and drops it on its cell; the frog
+//         walks onto the solved note, which ends the level and opens the diary on its
+//         page; "Back to the menu", yes.
+//   1788  the title with two level buttons: level 02's taken.
+//   1887  level 02: its intro, then its menu button.
+//   2306  the title left idle for 31 s (the idle profile applies), a pointer move (active
+//         play again), the quit key.
+//
+// Each run works in a folder of its own with relative paths, so two runs write the same
+// log byte for byte. The pictures are taken along the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/storage/storage.h"
+#include "support/executable.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kScript = "tests/whole-game/playthrough.json";
+// More than the script needs: its quit key ends the run well before.
+const int kFrameBound = 5000;
+
+// One run of the playthrough in a fresh folder.
+struct Playthrough {
+  TempFolder dir;
+  int status = -1;
+
+  std::string Log() const { return Slurp(dir / "run.log"); }
+  std::vector<std::string> Lines() const { return ReadLines(dir / "run.log"); }
+
+  // The command line, run from the folder; `env` goes before it (a language, say).
+  std::string Command(const std::string& env) const {
+    return "cd '" + dir.Path() + "' && " + env + " '" + fs::absolute(Exe()).string() + "' --headless --content '" +
+           fs::absolute("content").string() + "' --fixed-dt 0.0166667 --seed 1 --data-dir data --cloud-dir cloud" +
+           " --trace --log run.log --frames " + std::to_string(kFrameBound) + " --input '" +
+           fs::absolute(kScript).string() + "' >/dev/null 2>&1";
+  }
+
+  void Play(const std::string& env = "") { status = std::system(Command(env).c_str()); }
+};
+
+// What a reader of the run looks for: each scene loaded, each knot, section and level
+// end, each diary opening, and each energy profile applied (by its asset alone: the
+// line's frame and idle time are the log's business).
+std::vector<std::string> Milestones(const std::vector<std::string>& lines) {
+  static const std::regex energy(R"(^I: EnergySaver: .*: profile '([^']+)'.*$)");
+  std::vector<std::string> kept;
+  std::smatch m;
+  for (const std::string& l : lines) {
+    if (std::regex_match(l, m, energy)) {
+      kept.push_back("energy: " + m[1].str());
+      continue;
+    }
+    for (const char* prefix : {"T: Scene loaded: ", "T: Knot started: ", "T: Knots finished: ",
+                               "T: Section revealed: ", "T: Section solved: ", "T: Level end armed: ",
+                               "T: Diary opened: ", "T: Game event raised: assets/events/level_end.json"})
+      if (l.rfind(prefix, 0) == 0) kept.push_back(l.substr(3));
+  }
+  return kept;
+}
+
+// The first line where two logs part, with its number; "" when they are the same.
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string x = i < a.size() ? a[i] : "(end)", y = i < b.size() ? b[i] : "(end)";
+    if (x != y) return "line " + std::to_string(i + 1) + ": \"" + x + "\" against \"" + y + "\"";
+  }
+  return "";
+}
+
+// The save file decrypted with the key and vector the content configures.
+std::string DecryptedSave(const std::string& file) {
+  std::string settings = Slurp("content/settings/storage.json"), key, iv, plain;
+  std::smatch m;
+  if (!std::regex_search(settings, m, std::regex("\"aesKey\"\\s*:\\s*\"([^\"]+)\"")) ||
+      !Base64Decode(m[1].str(), key))
+    return "(no key)";
+  if (!std::regex_search(settings, m, std::regex("\"aesIv\"\\s*:\\s*\"([^\"]+)\"")) ||
+      !Base64Decode(m[1].str(), iv))
+    return "(no vector)";
+  if (!AesCbcDecrypt(key, iv, Slurp(file), plain)) return "(not decrypted)";
+  return plain;
+}
+
+TEST(Playthrough, TheDemoPlaysFromTheTitleToTheEndAlikeTwice) {
+  Playthrough first, second;
+  std::thread other([&] { second.Play(); });
+  first.Play();
+  other.join();
+  ASSERT_EQ(first.status, 0) << first.Command("");
+  ASSERT_EQ(second.status, 0);
+
+  const std::vector<std::string> lines = first.Lines();
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& l : lines) EXPECT_NE(l.rfind("E: ", 0), 0u) << l;
+  // The quit key, not the frame bound, ended the run.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines.back(), m, std::regex(R"(I: pondwander: ran (\d+) frames)"))) << lines.back();
+  EXPECT_LT(std::stoi(m[1].str()), kFrameBound);
+
+  const std::vector<std::string> expected = {
+      "Scene loaded: scenes/menu.json (build index 0)",
+      "energy: assets/energy/active.json",
+      "Diary opened: menu",
+      "Scene loaded: scenes/level01.json (build index 1)",
+      "Knot started: meetmolly02",
+      "Section revealed: Section 1",
+      "Knots finished: [meetmolly02]",
+      "Section solved: Section 1",
+      "Level end armed: Level End",
+      "Game event raised: assets/events/level_end.json",
+      "Diary opened: level01",
+      "Scene loaded: scenes/menu.json (build index 0)",
+      "Scene loaded: scenes/level02.json (build index 2)",
+      "Knot started: intro",
+      "Scene loaded: scenes/menu.json (build index 0)",
+      "energy: assets/energy/idle_30s.json",
+      "energy: assets/energy/active.json",
+  };
+  EXPECT_EQ(Milestones(lines), expected);
+
+  // The second run wrote the same log, byte for byte.
+  EXPECT_EQ(FirstDifference(lines, second.Lines()), "") << "the two runs' logs differ";
+  EXPECT_TRUE(first.Log() == second.Log());
+
+  // The save holds level 01 completed; the cloud slot holds the same record.
+  const std::string save = DecryptedSave(first.dir / "data/pondwander.json");
+  EXPECT_NE(save.find(R"({"Identifier":"level01","Completed":true)"), std::string::npos) << save;
+  EXPECT_EQ(Slurp(first.dir / "cloud/Player/pondwander/save-data"), save);
+
+  // The settings file keeps the text size raised on the diary's settings page.
+  const std::string settings = Slurp(first.dir / "data/pondwanderaccessibility.json");
+  ASSERT_TRUE(std::regex_search(settings, m, std::regex(R"("_textSizeMultiplier":([0-9.]+))"))) << settings;
+  EXPECT_GT(std::stod(m[1].str()), 1.2);
+}
+
+}  // namespace
