@@ -2,17 +2,20 @@
 // input script (tests/whole-game/playthrough.json) on the shipped content/: headless, on
 // the fixed 1/60 s clock with seed 1, from an empty data folder and an empty cloud slot.
 //
-// The script, by the frame each part starts at (a scene's parts count from the frame of
+// The script, by the frame each part starts at (a scene's part counts from the frame of
 // its "SceneHandler: loaded" line, so that a change to one scene moves only what follows):
-//   0     the title on a fresh save: the diary opened by its key, the text size raised on
-//         its settings page, the book closed; Continue.
-//   339   level 01 by keyboard: the frog led into Molly's talk zone, her knot continued to
-//         its end; puzzle mode lifts the note, carries and drops it on its cell; the frog
-//         walks onto the solved note, which ends the level and opens the diary on its
-//         page; "Back to the menu", yes.
-//   1788  the title with two level buttons: level 02's taken.
-//   1887  level 02: its intro, then its menu button.
-//   2306  the title left idle for 31 s (the idle profile applies), a pointer move (active
+//   0     the title on a fresh save, by touch: a tap on the meadow walks the frog; the book
+//         button opens the diary, its settings page takes a larger text size, the book
+//         closes; Continue.
+//   498   level 01 by mouse and keyboard, as tests/app/level_end_run_test.cpp plays it: the
+//         frog led into Molly's talk zone, her knot continued to its end; a tap on a
+//         walkable note, a lead back into the zone for the second-time knot; both sections
+//         solved by holding, carrying, dropping and one swap; a tap walks the frog onto the
+//         level-end note, the diary opens on level 1's page; its menu button, yes.
+//   3085  the title with two level buttons, by gamepad: the frog led to level 2's sign,
+//         Interact.
+//   3307  level 02: its intro, then its menu button.
+//   3726  the title left idle for 31 s (the idle profile applies), a pointer move (active
 //         play again), the quit key.
 //
 // Each run works in a folder of its own with relative paths, so two runs write the same
@@ -36,8 +39,18 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kScript = "tests/whole-game/playthrough.json";
-// More than the script needs: its quit key ends the run well before.
-const int kFrameBound = 5000;
+// The frame of the script's last event and 10 s more: its quit key ends the run before.
+int FrameBound() {
+  static const int bound = [] {
+    const std::string script = Slurp(kScript);
+    const std::regex frame(R"("frame": (\d+))");
+    int last = 0;
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), frame); it != std::sregex_iterator(); ++it)
+      last = std::max(last, std::stoi((*it)[1].str()));
+    return last + 600;
+  }();
+  return bound;
+}
 
 // One run of the playthrough in a fresh folder.
 struct Playthrough {
@@ -51,15 +64,16 @@ struct Playthrough {
   std::string Command(const std::string& env) const {
     return "cd '" + dir.Path() + "' && " + env + " '" + fs::absolute(Exe()).string() + "' --headless --content '" +
            fs::absolute("content").string() + "' --fixed-dt 0.0166667 --seed 1 --data-dir data --cloud-dir cloud" +
-           " --trace --log run.log --frames " + std::to_string(kFrameBound) + " --input '" +
+           " --trace --log run.log --frames " + std::to_string(FrameBound()) + " --input '" +
            fs::absolute(kScript).string() + "' >/dev/null 2>&1";
   }
 
   void Play(const std::string& env = "") { status = std::system(Command(env).c_str()); }
 };
 
-// What a reader of the run looks for: each scene loaded, each knot, section and level
-// end, each diary opening, and each energy profile applied (by its asset alone: the
+// What a reader of the run looks for: each scene loaded, each walking tap, each knot,
+// section and level end, each diary opening, each level taken by its button or sign,
+// and each energy profile applied (by its asset alone: the
 // line's frame and idle time are the log's business).
 std::vector<std::string> Milestones(const std::vector<std::string>& lines) {
   static const std::regex energy(R"(^I: EnergySaver: .*: profile '([^']+)'.*$)");
@@ -72,7 +86,10 @@ std::vector<std::string> Milestones(const std::vector<std::string>& lines) {
     }
     for (const char* prefix : {"T: Scene loaded: ", "T: Knot started: ", "T: Knots finished: ",
                                "T: Section revealed: ", "T: Section solved: ", "T: Level end armed: ",
-                               "T: Diary opened: ", "T: Game event raised: assets/events/level_end.json"})
+                               "T: Diary opened: ", "T: Game event raised: assets/events/level_end.json",
+                               "T: Game event raised: assets/events/menu_move_player.json",
+                               "T: Game event raised: assets/events/player_move.json",
+                               "T: Game event raised: assets/events/load_level.json ("})
       if (l.rfind(prefix, 0) == 0) kept.push_back(l.substr(3));
   }
   return kept;
@@ -115,23 +132,36 @@ TEST(Playthrough, TheDemoPlaysFromTheTitleToTheEndAlikeTwice) {
   // The quit key, not the frame bound, ended the run.
   std::smatch m;
   ASSERT_TRUE(std::regex_match(lines.back(), m, std::regex(R"(I: pondwander: ran (\d+) frames)"))) << lines.back();
-  EXPECT_LT(std::stoi(m[1].str()), kFrameBound);
+  EXPECT_LT(std::stoi(m[1].str()), FrameBound());
 
   const std::vector<std::string> expected = {
       "Scene loaded: scenes/menu.json (build index 0)",
       "energy: assets/energy/active.json",
+      "Game event raised: assets/events/menu_move_player.json",
       "Diary opened: menu",
       "Scene loaded: scenes/level01.json (build index 1)",
       "Knot started: meetmolly02",
       "Section revealed: Section 1",
       "Knots finished: [meetmolly02]",
+      "Game event raised: assets/events/player_move.json",
+      "Knot started: meetmolly02.2ndtime",  // the zone turned to its second-time knot
+      "Knot started: meetmolly02",          // (the runner names the bare knot)
+      "Knots finished: [meetmolly02.2ndtime, meetmolly02]",
       "Section solved: Section 1",
+      "Knot started: first_bar",
+      "Section revealed: Section 2",
+      "Knots finished: [first_bar]",
+      "Section solved: Section 2",
       "Level end armed: Level End",
+      "Game event raised: assets/events/player_move.json",
       "Game event raised: assets/events/level_end.json",
       "Diary opened: level01",
+      "Game event raised: assets/events/load_level.json (0)",  // the diary's menu button
       "Scene loaded: scenes/menu.json (build index 0)",
+      "Game event raised: assets/events/load_level.json (2)",
       "Scene loaded: scenes/level02.json (build index 2)",
       "Knot started: intro",
+      "Game event raised: assets/events/load_level.json (0)",
       "Scene loaded: scenes/menu.json (build index 0)",
       "energy: assets/energy/idle_30s.json",
       "energy: assets/energy/active.json",
