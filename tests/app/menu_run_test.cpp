@@ -28,20 +28,25 @@ using Region = PixelRegion;
 constexpr Region kLevelButtons{24, 488, 240, 208};  // the level and credits buttons, bottom left
 constexpr Region kFrogAtStart{625, 530, 115, 110};  // the frog on its lily pad
 constexpr Region kTapTarget{945, 500, 120, 120};    // where the tap sends it
+constexpr Region kMarkerOverSettings{400, 565, 40, 40};
+constexpr Region kMarkerOverClose{940, 565, 40, 40};
 
-// Pixels of `region` close to the cream of the menu's button plates.
-long CreamPixels(const std::string& picture, Region r) {
+// Pixels of `region` whose colour passes `like`.
+long PixelsLike(const std::string& picture, Region r, bool (*like)(int red, int green, int blue)) {
   PngImage image(picture);
   if (!image.s) return -1;
   long n = 0;
   for (int y = r.y; y < r.y + r.h; ++y)
     for (int x = r.x; x < r.x + r.w; ++x) {
       uint32_t p = image.At(x, y);
-      int red = (p >> 16) & 0xff, green = (p >> 8) & 0xff, blue = p & 0xff;
-      n += red > 220 && green > 210 && blue > 180;
+      n += like((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
     }
   return n;
 }
+// The cream of the menu's button plates.
+bool Cream(int red, int green, int blue) { return red > 220 && green > 210 && blue > 180; }
+// The amber of the diary's selection marker.
+bool Amber(int red, int green, int blue) { return red > 200 && green > 120 && green < 215 && blue < 110; }
 
 // One script event at a frame: a touch phase, a gamepad stick or button, a key.
 std::string Touch(int frame, const char* phase, int x, int y) {
@@ -142,7 +147,7 @@ TEST(MenuRun, OnAFreshSaveATapWalksTheFrogAndTheDiaryTakesALargerTextSize) {
   EXPECT_EQ(CountStarting(log, "T: Game event raised: assets/events/menu_move_player.json"), 1)
       << "the taps on the interface walk nowhere";
 
-  EXPECT_LT(CreamPixels(dir / "fresh.png", kLevelButtons), 200) << "no level button on a fresh save";
+  EXPECT_LT(PixelsLike(dir / "fresh.png", kLevelButtons, Cream), 200) << "no level button on a fresh save";
   EXPECT_GT(DifferingPixels(dir / "fresh.png", dir / "walked.png", kFrogAtStart), 2000) << "the frog left";
   EXPECT_GT(DifferingPixels(dir / "fresh.png", dir / "walked.png", kTapTarget), 2000) << "the frog arrived";
 
@@ -151,6 +156,43 @@ TEST(MenuRun, OnAFreshSaveATapWalksTheFrogAndTheDiaryTakesALargerTextSize) {
   size_t at = settings.find(key);
   ASSERT_NE(at, std::string::npos) << settings;
   EXPECT_GT(std::stof(settings.substr(at + key.size())), 1.4f) << settings;
+}
+
+// While the book is open the player binding runs the interface map: the gamepad
+// moves the selection, which the marker shows, and presses the selected control;
+// once the book closes the stick leads the frog again.
+TEST(MenuRun, TheGamepadOpensTheDiaryMovesItsMarkerPressesAndClosesIt) {
+  TempFolder dir;
+  std::vector<std::string> events;
+  Button(events, 30, "Gamepad", "start");        // opens the book, "Settings" selected
+  Button(events, 90, "Gamepad", "buttonSouth");  // the settings page, "Back" selected
+  Button(events, 150, "Gamepad", "dpadRight");   // "Close"
+  Button(events, 180, "Gamepad", "buttonSouth");
+  events.push_back(Stick(240, 1, 0));
+  events.push_back(Stick(260, 0, 0));
+  std::vector<std::string> log;
+  ASSERT_EQ(RunMenu(dir, events, 300, "--log-input --screenshot 80:" +
+                                          (dir / "open.png") + " --screenshot 170:" + (dir / "close.png"),
+                    log),
+            0);
+  ExpectNoErrors(log);
+  ExpectInOrder(log, {
+      "I: Input performed: InGame/OpenDiary (Gamepad)",
+      "T: Game event raised: assets/events/interface_input.json",
+      "T: Diary opened: menu",
+      "I: Input performed: UI/Submit (Gamepad)",
+      "T: Diary page shown: settings",
+      "I: Input performed: UI/Navigate (Gamepad)",
+      "I: Input performed: UI/Submit (Gamepad)",
+      "T: Game event raised: assets/events/diary_closed.json",
+      "I: Input performed: InGame/PondWandering (Gamepad)",
+  });
+  EXPECT_EQ(CountStarting(log, "I: Input performed: InGame/PondWandering"), 1) << "the book held the stick";
+  // The marker over "Settings" on the open book, then over "Close".
+  EXPECT_GT(PixelsLike(dir / "open.png", kMarkerOverSettings, Amber), 200);
+  EXPECT_EQ(PixelsLike(dir / "open.png", kMarkerOverClose, Amber), 0);
+  EXPECT_GT(PixelsLike(dir / "close.png", kMarkerOverClose, Amber), 200);
+  EXPECT_EQ(PixelsLike(dir / "close.png", kMarkerOverSettings, Amber), 0);
 }
 
 TEST(MenuRun, WithLevel1CompletedTheGamepadTakesLevel2sSign) {
@@ -166,7 +208,7 @@ TEST(MenuRun, WithLevel1CompletedTheGamepadTakesLevel2sSign) {
       "T: Game event raised: assets/events/load_level.json (2)",
       "I: SceneHandler: loaded 'level02' (build index 2)",
   });
-  EXPECT_GT(CreamPixels(dir / "menu.png", kLevelButtons), 4000) << "the level 1 and 2 buttons show";
+  EXPECT_GT(PixelsLike(dir / "menu.png", kLevelButtons, Cream), 4000) << "the level 1 and 2 buttons show";
 }
 
 TEST(MenuRun, IdleThenTheCreditsSignTheEndCardAndBackToTheMenuWhereEscapeQuits) {
