@@ -26,6 +26,9 @@ namespace {
 // Screen regions in pixels from the top-left of the 1280 x 720 frame.
 using Region = PixelRegion;
 constexpr Region kLevelButtons{24, 488, 240, 208};  // the level and credits buttons, bottom left
+constexpr Region kLevel01Button{24, 632, 240, 64};
+constexpr Region kLevel02Button{24, 560, 240, 64};
+constexpr Region kCreditsButton{24, 488, 240, 64};
 constexpr Region kFrogAtStart{625, 530, 115, 110};  // the frog on its lily pad
 constexpr Region kTapTarget{945, 500, 120, 120};    // where the tap sends it
 constexpr Region kMarkerOverSettings{400, 565, 40, 40};
@@ -193,6 +196,30 @@ TEST(MenuRun, TheGamepadOpensTheDiaryMovesItsMarkerPressesAndClosesIt) {
   EXPECT_EQ(PixelsLike(dir / "open.png", kMarkerOverClose, Amber), 0);
   EXPECT_GT(PixelsLike(dir / "close.png", kMarkerOverClose, Amber), 200);
   EXPECT_EQ(PixelsLike(dir / "close.png", kMarkerOverSettings, Amber), 0);
+}
+
+// A button shows once the level before its own (level 1's: itself) is completed.
+TEST(MenuRun, EachButtonShowsOnceTheSaveReachesItsLevel) {
+  struct Row {
+    std::vector<std::string> completed;
+    bool level01, level02, credits;
+  };
+  const Row rows[] = {{{}, false, false, false},
+                      {{"level01"}, true, true, false},
+                      {{"level02"}, false, false, true},
+                      {{"level01", "level02"}, true, true, true}};
+  for (const Row& row : rows) {
+    TempFolder dir;
+    if (!row.completed.empty()) WriteSave(dir / "data", row.completed);
+    std::vector<std::string> log;
+    ASSERT_EQ(RunMenu(dir, {}, 40, "--screenshot 35:" + (dir / "menu.png"), log), 0);
+    ExpectNoErrors(log);
+    const std::string shot = dir / "menu.png";
+    std::string saved = row.completed.empty() ? "none" : row.completed[0] + (row.completed.size() > 1 ? ", level02" : "");
+    EXPECT_EQ(PixelsLike(shot, kLevel01Button, Cream) > 2000, row.level01) << "completed: " << saved;
+    EXPECT_EQ(PixelsLike(shot, kLevel02Button, Cream) > 2000, row.level02) << "completed: " << saved;
+    EXPECT_EQ(PixelsLike(shot, kCreditsButton, Cream) > 2000, row.credits) << "completed: " << saved;
+  }
 }
 
 TEST(MenuRun, WithLevel1CompletedTheGamepadTakesLevel2sSign) {
