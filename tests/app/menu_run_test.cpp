@@ -241,8 +241,8 @@ TEST(MenuRun, WithLevel1CompletedTheGamepadTakesLevel2sSign) {
 TEST(MenuRun, IdleThenTheCreditsSignTheEndCardAndBackToTheMenuWhereEscapeQuits) {
   TempFolder dir;
   WriteSave(dir / "data", {"level01", "level02"});
-  // 31 s without input, then left to the credits sign, Interact; the card takes 9 s.
-  std::vector<std::string> events = {Stick(1920, -1, 0), Stick(2030, 0, 0)};
+  // 31 s without input, then up left to the credits sign, Interact; the card takes 9 s.
+  std::vector<std::string> events = {Stick(1920, -1, 0.4f), Stick(2030, 0, 0)};
   Button(events, 2050, "Gamepad", "buttonSouth");
   Button(events, 2800, "Keyboard", "escape");
   std::vector<std::string> log;
