@@ -14,9 +14,14 @@
 //         level-end note, the diary opens on level 1's page; its menu button, yes.
 //   3085  the title with two level buttons, by gamepad: the frog led to level 2's sign,
 //         Interact.
-//   3307  level 02: its intro, then its menu button.
-//   3726  the title left idle for 31 s (the idle profile applies), a pointer move (active
-//         play again), the quit key.
+//   3307  level 02 by gamepad, as tests/app/level02_run_test.cpp plays it: the intro, the
+//         snail's one-liner, the flower collected through the selector, the beetle lord's
+//         knot (its hint showed, the gate's trigger opens), the sluice lever used, the board
+//         solved in puzzle mode, the level end, the diary, back to the menu.
+//   5693  the title left idle for 31 s (the idle profile applies); the stick (active play
+//         again) leads the frog to the credits sign, Interact (Continue would replay level 2).
+//   7774  the end card runs and asks for the next scene, which wraps to the menu;
+//   8330  the quit key.
 //
 // Each run works in a folder of its own with relative paths, so two runs write the same
 // log byte for byte. The pictures are taken along the way.
@@ -71,9 +76,9 @@ struct Playthrough {
   void Play(const std::string& env = "") { status = std::system(Command(env).c_str()); }
 };
 
-// What a reader of the run looks for: each scene loaded, each walking tap, each knot,
-// section and level end, each diary opening, each level taken by its button or sign,
-// and each energy profile applied (by its asset alone: the
+// What a reader of the run looks for: each scene loaded, each walking tap, knot, hint,
+// one-liner, pick-up, story trigger, use of an object, puzzle mode, section and level
+// end, each diary opening, each scene asked for, and each energy profile applied (by its asset alone: the
 // line's frame and idle time are the log's business).
 std::vector<std::string> Milestones(const std::vector<std::string>& lines) {
   static const std::regex energy(R"(^I: EnergySaver: .*: profile '([^']+)'.*$)");
@@ -89,7 +94,10 @@ std::vector<std::string> Milestones(const std::vector<std::string>& lines) {
                                "T: Diary opened: ", "T: Game event raised: assets/events/level_end.json",
                                "T: Game event raised: assets/events/menu_move_player.json",
                                "T: Game event raised: assets/events/player_move.json",
-                               "T: Game event raised: assets/events/load_level.json ("})
+                               "T: Game event raised: assets/events/load_level.json (",
+                               "T: Game event raised: assets/events/load_next_level.json", "T: Interacted: ",
+                               "T: Speaker hint ", "T: Ambient line shown: ", "T: Collected: ", "T: Story trigger met: ",
+                               "T: Puzzle mode "})
       if (l.rfind(prefix, 0) == 0) kept.push_back(l.substr(3));
   }
   return kept;
@@ -137,13 +145,16 @@ TEST(Playthrough, TheDemoPlaysFromTheTitleToTheEndAlikeTwice) {
   const std::vector<std::string> expected = {
       "Scene loaded: scenes/menu.json (build index 0)",
       "energy: assets/energy/active.json",
-      "Game event raised: assets/events/menu_move_player.json",
+      "Game event raised: assets/events/menu_move_player.json",  // the tap on the meadow
       "Diary opened: menu",
+      // Level 01.
+      "Speaker hint shown: Molly",
       "Scene loaded: scenes/level01.json (build index 1)",
       "Knot started: meetmolly02",
       "Section revealed: Section 1",
       "Knots finished: [meetmolly02]",
       "Game event raised: assets/events/player_move.json",
+      "Speaker hint shown: Molly",  // out of the zone, her hint again
       "Knot started: meetmolly02.2ndtime",  // the zone turned to its second-time knot
       "Knot started: meetmolly02",          // (the runner names the bare knot)
       "Knots finished: [meetmolly02.2ndtime, meetmolly02]",
@@ -154,17 +165,50 @@ TEST(Playthrough, TheDemoPlaysFromTheTitleToTheEndAlikeTwice) {
       "Section solved: Section 2",
       "Level end armed: Level End",
       "Game event raised: assets/events/player_move.json",
+      "Speaker hint shown: Molly",
       "Game event raised: assets/events/level_end.json",
       "Diary opened: level01",
       "Game event raised: assets/events/load_level.json (0)",  // the diary's menu button
+      // The title with two level buttons; level 2's sign.
       "Scene loaded: scenes/menu.json (build index 0)",
+      "Interacted: Level 2 Sign",
       "Game event raised: assets/events/load_level.json (2)",
+      // Level 02.
+      "Speaker hint shown: Kaeferlord",
       "Scene loaded: scenes/level02.json (build index 2)",
+      "Speaker hint pointer shown: Kaeferlord",
       "Knot started: intro",
+      "Knots finished: [intro]",
+      "Speaker hint pointer hidden: Kaeferlord",
+      "Ambient line shown: Snail level02_snail_01",
+      "Collected: Flower",
+      "Knot started: pick_flower",
+      "Knots finished: [pick_flower]",
+      "Knot started: meetbeetle01",
+      "Section revealed: Section 1",
+      "Knots finished: [meetbeetle01]",
+      "Story trigger met: Gate (gate_open)",
+      "Speaker hint shown: Kaeferlord",
+      "Interacted: Sluice Lever",
+      "Knot started: pull_lever",
+      "Knots finished: [pull_lever]",
+      "Story trigger met: Mill Wheel Starter (wheel_turning)",
+      "Puzzle mode entered",
+      "Section solved: Section 1",
+      "Level end armed: Level End",
+      "Puzzle mode left",
+      "Game event raised: assets/events/level_end.json",
+      "Diary opened: level02",
       "Game event raised: assets/events/load_level.json (0)",
+      // The idle title, the credits and the title again.
       "Scene loaded: scenes/menu.json (build index 0)",
       "energy: assets/energy/idle_30s.json",
       "energy: assets/energy/active.json",
+      "Interacted: Credits Sign",
+      "Game event raised: assets/events/load_level.json (3)",
+      "Scene loaded: scenes/credits.json (build index 3)",
+      "Game event raised: assets/events/load_next_level.json",
+      "Scene loaded: scenes/menu.json (build index 0)",
   };
   EXPECT_EQ(Milestones(lines), expected);
 
@@ -172,9 +216,10 @@ TEST(Playthrough, TheDemoPlaysFromTheTitleToTheEndAlikeTwice) {
   EXPECT_EQ(FirstDifference(lines, second.Lines()), "") << "the two runs' logs differ";
   EXPECT_TRUE(first.Log() == second.Log());
 
-  // The save holds level 01 completed; the cloud slot holds the same record.
+  // The save holds levels 01 and 02 completed; the cloud slot holds the same record.
   const std::string save = DecryptedSave(first.dir / "data/pondwander.json");
   EXPECT_NE(save.find(R"({"Identifier":"level01","Completed":true)"), std::string::npos) << save;
+  EXPECT_NE(save.find(R"({"Identifier":"level02","Completed":true)"), std::string::npos) << save;
   EXPECT_EQ(Slurp(first.dir / "cloud/Player/pondwander/save-data"), save);
 
   // The settings file keeps the text size raised on the diary's settings page.
