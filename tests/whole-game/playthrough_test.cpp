@@ -20,8 +20,8 @@
 //         solved in puzzle mode, the level end, the diary, back to the menu.
 //   5693  the title left idle for 31 s (the idle profile applies); the stick (active play
 //         again) leads the frog to the credits sign, Interact (Continue would replay level 2).
-//   7774  the end card runs and asks for the next scene, which wraps to the menu;
-//   8330  the quit key.
+//   7781  the end card runs and asks for the next scene, which wraps to the menu;
+//   8337  the quit key.
 //
 // Each run works in a folder of its own with relative paths, so two runs write the same
 // log byte for byte. The pictures are taken along the way.
