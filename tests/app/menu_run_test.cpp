@@ -52,18 +52,33 @@ bool Cream(int red, int green, int blue) { return red > 220 && green > 210 && bl
 bool Amber(int red, int green, int blue) { return red > 200 && green > 120 && green < 215 && blue < 110; }
 
 // One script event at a frame: a touch phase, a gamepad stick or button, a key.
+// (Built by appending: a literal put before a temporary string trips GCC 12's
+// false -Wrestrict alarm in the Release build.)
+std::string Event(int frame, const std::string& rest) {
+  std::string out = "{ \"frame\": ";
+  return out.append(std::to_string(frame)).append(", ").append(rest).append(" }");
+}
 std::string Touch(int frame, const char* phase, int x, int y) {
-  return "{ \"frame\": " + std::to_string(frame) + R"(, "device": "Touch", "finger": 0, "phase": ")" + phase +
-         "\", \"position\": [" + std::to_string(x) + ", " + std::to_string(y) + "] }";
+  std::string rest = R"("device": "Touch", "finger": 0, "phase": ")";
+  rest.append(phase).append("\", \"position\": [").append(std::to_string(x)).append(", ").append(std::to_string(y)).append("]");
+  return Event(frame, rest);
 }
 std::string Stick(int frame, float x, float y) {
-  return "{ \"frame\": " + std::to_string(frame) + R"(, "device": "Gamepad", "control": "leftStick", "position": [)" +
-         std::to_string(x) + ", " + std::to_string(y) + "] }";
+  std::string rest = R"("device": "Gamepad", "control": "leftStick", "position": [)";
+  rest.append(std::to_string(x)).append(", ").append(std::to_string(y)).append("]");
+  return Event(frame, rest);
 }
 std::string Press(int frame, const char* device, const char* control, int value) {
-  return "{ \"frame\": " + std::to_string(frame) + R"(, "device": ")" + device + R"(", "control": ")" + control +
-         "\", \"value\": " + std::to_string(value) + " }";
+  std::string rest = R"("device": ")";
+  rest.append(device).append(R"(", "control": ")").append(control).append("\", \"value\": ").append(std::to_string(value));
+  return Event(frame, rest);
 }
+// The --screenshot option for `frame` into `path`.
+std::string Shot(int frame, const std::string& path) {
+  std::string out = " --screenshot ";
+  return out.append(std::to_string(frame)).append(":").append(path);
+}
+
 // A tap: the finger down at `frame`, up two frames later.
 void Tap(std::vector<std::string>& events, int frame, int x, int y) {
   events.push_back(Touch(frame, "began", x, y));
@@ -132,8 +147,7 @@ TEST(MenuRun, OnAFreshSaveATapWalksTheFrogAndTheDiaryTakesALargerTextSize) {
   Tap(events, 420, 960, 98);    // the close button, the book's bottom right
   Tap(events, 480, 640, 60);    // Continue
   std::vector<std::string> log;
-  ASSERT_EQ(RunMenu(dir, events, 700, "--screenshot 30:" + (dir / "fresh.png") + " --screenshot 230:" +
-                                          (dir / "walked.png"),
+  ASSERT_EQ(RunMenu(dir, events, 700, Shot(30, dir / "fresh.png").append(Shot(230, dir / "walked.png")),
                     log),
             0);
   ExpectNoErrors(log);
@@ -174,8 +188,7 @@ TEST(MenuRun, TheGamepadOpensTheDiaryMovesItsMarkerPressesAndClosesIt) {
   events.push_back(Stick(240, 1, 0));
   events.push_back(Stick(260, 0, 0));
   std::vector<std::string> log;
-  ASSERT_EQ(RunMenu(dir, events, 300, "--log-input --screenshot 80:" +
-                                          (dir / "open.png") + " --screenshot 170:" + (dir / "close.png"),
+  ASSERT_EQ(RunMenu(dir, events, 300, Shot(80, dir / "open.png").append(Shot(170, dir / "close.png")).append(" --log-input"),
                     log),
             0);
   ExpectNoErrors(log);
@@ -212,7 +225,7 @@ TEST(MenuRun, EachButtonShowsOnceTheSaveReachesItsLevel) {
     TempFolder dir;
     if (!row.completed.empty()) WriteSave(dir / "data", row.completed);
     std::vector<std::string> log;
-    ASSERT_EQ(RunMenu(dir, {}, 40, "--screenshot 35:" + (dir / "menu.png"), log), 0);
+    ASSERT_EQ(RunMenu(dir, {}, 40, Shot(35, dir / "menu.png"), log), 0);
     ExpectNoErrors(log);
     const std::string shot = dir / "menu.png";
     std::string saved = row.completed.empty() ? "none" : row.completed[0] + (row.completed.size() > 1 ? ", level02" : "");
@@ -228,7 +241,7 @@ TEST(MenuRun, WithLevel1CompletedTheGamepadTakesLevel2sSign) {
   std::vector<std::string> events = {Stick(60, 1, 0), Stick(150, 0, 0)};  // right, to the mill wheel sign
   Button(events, 170, "Gamepad", "buttonSouth");                         // Interact
   std::vector<std::string> log;
-  ASSERT_EQ(RunMenu(dir, events, 330, "--screenshot 30:" + (dir / "menu.png"), log), 0);
+  ASSERT_EQ(RunMenu(dir, events, 330, Shot(30, dir / "menu.png"), log), 0);
   ExpectNoErrors(log);
   ExpectInOrder(log, {
       "T: Scene loaded: scenes/menu.json (build index 0)",
