@@ -155,12 +155,13 @@ void VisibilityByCharacterOnScreen::CheckVisibility() {
 void VisibilityByCharacterOnScreen::CharacterVisible(bool isVisible) {
   if (IsAnimating()) return;
   // One trace line per change: the checks run on every camera frame.
-  if (isVisible != !pointerShown_ && Log::Tracing()) {
+  const bool show = !isVisible;
+  if (show != pointerShown_ && Log::Tracing()) {
     Renderer* renderer = _renderer.Get();
-    Log::Trace(std::string("Speaker hint pointer ").append(isVisible ? "hidden: " : "shown: ")
+    Log::Trace(std::string("Speaker hint pointer ").append(show ? "shown: " : "hidden: ")
                    .append(renderer ? renderer->Owner().Name() : Owner().Name()));
   }
-  pointerShown_ = !isVisible;
+  pointerShown_ = show;
   if (isVisible) Hide();
   else ShowIndictor();
 }
