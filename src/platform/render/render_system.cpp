@@ -73,9 +73,12 @@ class SdlContext final : public RenderContext {
     if (axisAligned) {
       // The fast path: a blit, mirrored when the corners run backwards.
       bool fx = q.flipX != (c[1].x < c[0].x), fy = q.flipY != (c[3].y < c[0].y);
-      float x0 = std::min(c[0].x, c[1].x), x1 = std::max(c[0].x, c[1].x);
-      float y0 = std::min(c[0].y, c[3].y), y1 = std::max(c[0].y, c[3].y);
-      SDL_FRect dst{x0, float(h_) - y1, x1 - x0, y1 - y0};
+      // Edges go to whole pixels here, each edge on its own: the renderer would
+      // cut the position and the size apart, so two sprites meeting at a
+      // fractional pixel left a column of background between them.
+      float x0 = std::floor(std::min(c[0].x, c[1].x)), x1 = std::floor(std::max(c[0].x, c[1].x));
+      float top = std::floor(float(h_) - std::max(c[0].y, c[3].y)), bottom = std::floor(float(h_) - std::min(c[0].y, c[3].y));
+      SDL_FRect dst{x0, top, x1 - x0, bottom - top};
       SDL_Rect s{int(std::lround(src.x)), int(std::lround(src.y)), int(std::lround(src.width)),
                  int(std::lround(src.height))};
       SDL_Color col = ToSdl(q.color);

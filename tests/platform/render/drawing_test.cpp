@@ -111,6 +111,19 @@ TEST_F(DrawingTest, ASpriteTiltedByADegreeOrTwoTurnsAsAWholeWithoutASeam) {
   EXPECT_NEAR(Green(Pixel(10, 70)) / 4, 1, 1);
 }
 
+TEST_F(DrawingTest, SpritesSetEdgeToEdgeAtFractionalPixelsLeaveNoGap) {
+  // Tiles 1.3 units (10.4 px) wide and high, side by side and one above the
+  // other: their shared edges fall between pixel centres. Cutting each tile's
+  // position and size to whole pixels apart had left a column of background
+  // between some neighbours.
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 2; ++j)
+      AddSprite("tile", SolidSprite(kWhite, 13, 13, 10), {-3.25f + 1.3f * static_cast<float>(i), 0.65f * (j ? 1.f : -1.f), 0});
+  Draw();
+  for (int x = 12; x < 68; ++x) EXPECT_EQ(Pixel(x, 40), kWhite) << "column " << x;
+  for (int y = 32; y < 48; ++y) EXPECT_EQ(Pixel(20, y), kWhite) << "row " << y;
+}
+
 TEST_F(DrawingTest, OverrideBlockChangesOneRendererAndSharedMaterialChangesAll) {
   auto* hint = GetContent().CreateAsset<Material>("hint");
   hint->_effect = "hint";
