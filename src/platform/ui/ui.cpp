@@ -864,12 +864,30 @@ void CollectGroups(Transform& t, std::vector<LayoutGroup*>& out) {
     if (auto* g = dynamic_cast<LayoutGroup*>(c.get()); g && g->IsActiveAndEnabled()) out.push_back(g);
   for (Transform* child : t.Children()) CollectGroups(*child, out);
 }
+// A fitter beside `g` takes the group's measured size along `axis` before the
+// group places its children in it.
+void FitToContent(LayoutGroup& g, int axis) {
+  auto* fitter = g.GetComponent<ContentSizeFitter>();
+  if (!fitter || !fitter->Enabled() || !(axis == 0 ? fitter->_fitWidth : fitter->_fitHeight)) return;
+  auto* rt = g.GetComponent<RectTransform>();
+  if (!rt) return;
+  (axis == 0 ? rt->_sizeDelta.x : rt->_sizeDelta.y) = axis == 0 ? g.PreferredWidth() : g.PreferredHeight();
+  rt->Apply();
+}
 void RunLayout(const std::vector<LayoutGroup*>& groups) {
   // Input passes children first (a group's size depends on its children), placement parents first.
+  // The vertical input pass follows the horizontal placement: a wrapped text's height
+  // depends on the width it was given.
   for (auto it = groups.rbegin(); it != groups.rend(); ++it) (*it)->CalculateLayoutInputHorizontal();
-  for (LayoutGroup* g : groups) g->SetLayoutHorizontal();
+  for (LayoutGroup* g : groups) {
+    FitToContent(*g, 0);
+    g->SetLayoutHorizontal();
+  }
   for (auto it = groups.rbegin(); it != groups.rend(); ++it) (*it)->CalculateLayoutInputVertical();
-  for (LayoutGroup* g : groups) g->SetLayoutVertical();
+  for (LayoutGroup* g : groups) {
+    FitToContent(*g, 1);
+    g->SetLayoutVertical();
+  }
 }
 }  // namespace
 
@@ -1260,5 +1278,6 @@ void RegisterUiTypes(TypeRegistry& r) {
   r.Add<LayoutGroup>("LayoutGroup");
   r.Add<HorizontalLayoutGroup>("HorizontalLayoutGroup");
   r.Add<VerticalLayoutGroup>("VerticalLayoutGroup");
+  r.Add<ContentSizeFitter>("ContentSizeFitter");
   r.Add<EventSystem>("EventSystem");
 }

@@ -776,6 +776,21 @@ class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
   void SetLayoutVertical() override { SetChildrenAlongAxis(1, true); }
 };
 
+// Sizes its own rect to the preferred size of the layout group beside it, per
+// axis, after the group has measured its children: a speech bubble grows with
+// its text. The rect must not stretch along a fitted axis (equal anchors there);
+// without an enabled layout group on the object it does nothing.
+class ContentSizeFitter : public Component {
+ public:
+  bool _fitWidth = false;   // width = the group's preferred width
+  bool _fitHeight = false;  // height = the group's preferred height
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("_fitWidth", &ContentSizeFitter::_fitWidth);
+    t.Field("_fitHeight", &ContentSizeFitter::_fitHeight);
+  }
+};
+
 // ---------------------------------------------------------------------------
 // The event system.
 

@@ -476,6 +476,35 @@ TEST_F(UiTest, VerticalLayoutStacksChildrenFromTheTop) {
   EXPECT_EQ(FindComponent<RectTransform>("skip")->Size(), (Vector2{100, 100}));
 }
 
+TEST_F(UiTest, AFittedBubbleGrowsWithItsWrappedTextAndShrinksWithAShortOne) {
+  // A speech bubble's body: a vertical group with padding, a fitter on both axes,
+  // a text of a preferred width of 240 that wraps.
+  Load({R"({ "id": "bubble", "parent": "canvas", "components": [
+          { "type": "RectTransform", "fields": { "_sizeDelta": [320, 96], "_pivot": [0.5, 0] } },
+          { "type": "VerticalLayoutGroup", "fields": { "_childForceExpandWidth": false, "_childForceExpandHeight": false,
+              "_padding": { "_left": 16, "_right": 16, "_top": 12, "_bottom": 12 } } },
+          { "type": "ContentSizeFitter", "fields": { "_fitWidth": true, "_fitHeight": true } } ] })",
+        R"({ "id": "text", "parent": "bubble", "components": [ { "type": "RectTransform" },
+              { "type": "UiText", "fields": { "_fontSize": 24,
+                  "_text": "Oh! A frog who is up before the dragonflies, and before the bees too." } },
+              { "type": "LayoutElement", "fields": { "_preferredWidth": 240 } } ] })"});
+  auto* bubble = FindComponent<RectTransform>("bubble");
+  auto* text = FindComponent<UiText>("text");
+  float lines = text->PreferredSize().y;
+  EXPECT_GT(lines, 96 - 24) << "the line wraps onto more rows than the authored body holds";
+  EXPECT_FLOAT_EQ(bubble->Size().x, 240 + 32);
+  EXPECT_FLOAT_EQ(bubble->Size().y, lines + 24);
+  EXPECT_FLOAT_EQ(FindComponent<RectTransform>("text")->Size().y, lines);
+  // The bottom stays put (pivot at the bottom): the body grows upwards.
+  float bottom = bubble->GetWorldCorners()[0].y;
+
+  text->SetText("Hm.");
+  Step();
+  EXPECT_LT(bubble->Size().y, 96);
+  EXPECT_FLOAT_EQ(bubble->Size().y, text->PreferredSize().y + 24);
+  EXPECT_FLOAT_EQ(bubble->GetWorldCorners()[0].y, bottom);
+}
+
 TEST_F(UiTest, InputModuleFeedsNavigationSubmitCancelAndPointers) {
   Load(Grid());
   InputSystem input;
