@@ -204,9 +204,26 @@ void NavigableSlider::OnMove(AxisEventData& e) {
 // ---------------------------------------------------------------------------
 // Selection hooks
 
+void SelectionOnEnable::OnEnable() {
+  if (_onlyWithGamepad)
+    deviceSub_ = InputDeviceHandler::OnInputDeviceChanged.Subscribe(
+        [this](InputDeviceCategory c) { OnInputDeviceChanged(c); });
+  Select();
+}
+
+void SelectionOnEnable::OnInputDeviceChanged(InputDeviceCategory category) {
+  if (category != InputDeviceCategory::GamepadGeneric) return;
+  // A selection the player already made (a click on a control) stays; one left on
+  // a hidden control, or none, gives way so the gamepad has somewhere to start.
+  EventSystem* es = EventSystem::Current();
+  SceneObject* current = es ? es->CurrentSelectedGameObject() : nullptr;
+  if (!current || !current->ActiveInHierarchy()) Select();
+}
+
 void SelectionOnEnable::Select() {
   UiSelectionBroadcasterBase* broadcaster = _broadcaster.Get();
   if (!broadcaster) return;
+  if (_onlyWithGamepad && InputDeviceHandler::CurrentCategory != InputDeviceCategory::GamepadGeneric) return;
   EventSystem* es = EventSystem::Current();
   if (es) es->SetSelectedGameObject(&broadcaster->Owner());
   BaseEventData data;

@@ -192,18 +192,30 @@ class NavigableSlider : public Slider, public IInputDeviceListener, public ISubm
 };
 
 // Selects its broadcaster's control (and announces it) whenever it is activated.
-class SelectionOnEnable : public Component {
+// With `_onlyWithGamepad` it selects only while a gamepad is the device, so a
+// control opened by mouse, touch or keyboard is not drawn as selected; and
+// while it is active, the device turning to the gamepad with nothing usable
+// selected selects it then (the first stick move after a mouse opened the book).
+class SelectionOnEnable : public Component, public IInputDeviceListener {
  public:
   Ref<UiSelectionBroadcasterBase> _broadcaster;
+  bool _onlyWithGamepad = false;
 
   template <class B>
   static void Describe(B& t) {
     t.Field("_broadcaster", &SelectionOnEnable::_broadcaster);
+    t.Field("_onlyWithGamepad", &SelectionOnEnable::_onlyWithGamepad);
     t.Operation("Select", &SelectionOnEnable::Select);
   }
-  void OnEnable() override { Select(); }
-  // The broadcaster's object becomes the current selection, then the broadcaster announces it.
+  void OnEnable() override;
+  void OnDisable() override { deviceSub_.Reset(); }
+  void OnInputDeviceChanged(InputDeviceCategory category) override;
+  // The broadcaster's object becomes the current selection, then the broadcaster
+  // announces it (with `_onlyWithGamepad`, only while a gamepad is the device).
   void Select();
+
+ private:
+  Subscription deviceSub_;  // while active, with `_onlyWithGamepad`
 };
 
 // Selects a configured control (entry point for configured events).

@@ -134,6 +134,52 @@ TEST_F(SelectionTest, GroupButtonsEnterTheirGroupAndThePairGoesToTheShownButton)
   EXPECT_EQ(pair->FindSelectableOnDown(), FindComponent<Button>("back"));
 }
 
+// A book's first control selected only for the gamepad: opened by mouse it is not
+// drawn as selected, the gamepad arriving later selects it unless the player has
+// chosen another control, and the call from a configured event obeys the same rule.
+TEST_F(SelectionTest, AGamepadOnlySelectionWaitsForTheGamepadAndKeepsThePlayersChoice) {
+  SetDevice(InputDeviceCategory::KeyboardMouse);
+  const std::string onEnable = R"(, {"type": "UiSelectionBroadcaster"}, {"type": "SelectionOnEnable", "fields": {
+      "_broadcaster": "@first/UiSelectionBroadcaster", "_onlyWithGamepad": true}})";
+  const std::string onCall = R"(, {"type": "UiSelectionBroadcaster"}, {"type": "SelectionOnEnable", "enabled": false,
+      "fields": {"_broadcaster": "@asked/UiSelectionBroadcaster", "_onlyWithGamepad": true}})";
+  LoadRig("level01", Overlay(R"(, {"id": "book", "parent": "ui", "active": false, "components": [{"type": "RectTransform"}]})" +
+                             Control("first", "Button", {0, 0}, "{}", onEnable) +
+                             Control("other", "Button", {0, 150}) + Control("asked", "Button", {0, -150}, "{}", onCall)));
+  Find("first")->GetTransform().SetParent(&Find("book")->GetTransform(), false);
+  SceneObject* book = Find("book");
+  auto* first = FindComponent<Button>("first");
+
+  book->SetActive(true);
+  EXPECT_EQ(Selected(), nullptr) << "opened by mouse: nothing selected";
+  EXPECT_NE(first->CurrentSelectionState(), SelectionState::Selected);
+  SetDevice(InputDeviceCategory::GamepadGeneric);
+  EXPECT_EQ(Selected(), Find("first")) << "the gamepad arrives while the book is open";
+
+  book->SetActive(false);
+  SetDevice(InputDeviceCategory::KeyboardMouse);
+  Events()->SetSelectedGameObject(nullptr);
+  SetDevice(InputDeviceCategory::GamepadGeneric);
+  EXPECT_EQ(Selected(), nullptr) << "a closed book does not listen";
+  book->SetActive(true);
+  EXPECT_EQ(Selected(), Find("first")) << "opened with the gamepad";
+
+  SetDevice(InputDeviceCategory::KeyboardMouse);
+  Events()->SetSelectedGameObject(Find("other"));  // the player's click
+  SetDevice(InputDeviceCategory::GamepadGeneric);
+  EXPECT_EQ(Selected(), Find("other")) << "the player's choice stays";
+
+  // The disabled one selects only when asked, and only for the gamepad.
+  auto* asked = FindComponent<SelectionOnEnable>("asked");
+  SetDevice(InputDeviceCategory::Touch);
+  asked->Select();
+  EXPECT_EQ(Selected(), Find("other"));
+  SetDevice(InputDeviceCategory::GamepadGeneric);
+  EXPECT_EQ(Selected(), Find("other")) << "disabled: it does not listen for the device";
+  asked->Select();
+  EXPECT_EQ(Selected(), Find("asked"));
+}
+
 TEST_F(SelectionTest, TheSliderEditsOnlyWhenSubmittedWithAGamepadStepsClampedAndLeavesUpOrDown) {
   const std::string slider = R"({"_minValue": 0, "_maxValue": 1, "_value": 0.5, "_targetGraphic": "@s/Image",
                                   "_editingIndicator": "@indicator/Image"})";
