@@ -24,7 +24,10 @@
 //   8337  the quit key.
 //
 // Each run works in a folder of its own with relative paths, so two runs write the same
-// log byte for byte. The pictures are taken along the way.
+// log byte for byte. The pictures taken along the way are compared with the references in
+// tests/whole-game/references/ as the screenshot test compares its own (support/screenshot.h;
+// PW_UPDATE_SCREENSHOT=1 rewrites them). One more run, under a German system language,
+// plays as far as the first bubble.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +40,7 @@
 
 #include "platform/storage/storage.h"
 #include "support/executable.h"
+#include "support/screenshot.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +61,24 @@ int FrameBound() {
   return bound;
 }
 
+// A picture the playthrough takes after a frame, compared with its reference
+// tests/whole-game/references/<name>.png.
+struct Picture {
+  int frame;
+  const char* name;
+};
+const std::vector<Picture> kPictures = {
+    {30, "menu_fresh"},         // the title on a fresh save: no level button
+    {738, "bubble"},            // Molly's first line half revealed
+    {1808, "note_lifted"},      // a note of section 1 lifted and carried
+    {2898, "diary_level01"},    // the book open on level 1's page
+    {3115, "menu_two_levels"},  // the title with the buttons of levels 1 and 2
+    {4952, "puzzle_cursor"},    // level 2's puzzle-mode cursor resting on a note
+    {8201, "end_card"},         // the end card
+};
+// The German run plays as far as the bubble.
+const std::vector<Picture> kGermanPictures = {{30, "menu_fresh_de"}, {738, "bubble_de"}};
+
 // One run of the playthrough in a fresh folder.
 struct Playthrough {
   TempFolder dir;
@@ -65,15 +87,28 @@ struct Playthrough {
   std::string Log() const { return Slurp(dir / "run.log"); }
   std::vector<std::string> Lines() const { return ReadLines(dir / "run.log"); }
 
-  // The command line, run from the folder; `env` goes before it (a language, say).
-  std::string Command(const std::string& env) const {
-    return "cd '" + dir.Path() + "' && " + env + " '" + fs::absolute(Exe()).string() + "' --headless --content '" +
-           fs::absolute("content").string() + "' --fixed-dt 0.0166667 --seed 1 --data-dir data --cloud-dir cloud" +
-           " --trace --log run.log --frames " + std::to_string(FrameBound()) + " --input '" +
-           fs::absolute(kScript).string() + "' >/dev/null 2>&1";
+  // The command line, run from the folder under the system language `language`, for
+  // `frames` frames at most, taking `pictures` into the folder.
+  std::string Command(const std::string& language, int frames, const std::vector<Picture>& pictures) const {
+    std::string cmd = "cd '" + dir.Path() + "' && LANGUAGE=" + language + " '" + fs::absolute(Exe()).string() +
+                      "' --headless --content '" + fs::absolute("content").string() +
+                      "' --fixed-dt 0.0166667 --seed 1 --data-dir data --cloud-dir cloud --trace --log run.log" +
+                      " --frames " + std::to_string(frames) + " --input '" + fs::absolute(kScript).string() + "'";
+    for (const Picture& p : pictures) cmd += " --screenshot " + std::to_string(p.frame) + ':' + p.name + ".png";
+    return cmd + " >/dev/null 2>&1";
   }
 
-  void Play(const std::string& env = "") { status = std::system(Command(env).c_str()); }
+  void Play(const std::string& language, int frames, const std::vector<Picture>& pictures) {
+    status = std::system(Command(language, frames, pictures).c_str());
+  }
+
+  void ExpectPicturesMatch(const std::vector<Picture>& pictures) const {
+    for (const Picture& p : pictures) {
+      SCOPED_TRACE(p.name);
+      ExpectMatchesReference(dir / (std::string(p.name) + ".png"),
+                             std::string("tests/whole-game/references/") + p.name + ".png");
+    }
+  }
 };
 
 // What a reader of the run looks for: each scene loaded, each walking tap, knot, hint,
@@ -89,15 +124,15 @@ std::vector<std::string> Milestones(const std::vector<std::string>& lines) {
       kept.push_back("energy: " + m[1].str());
       continue;
     }
-    for (const char* prefix : {"T: Scene loaded: ", "T: Knot started: ", "T: Knots finished: ",
-                               "T: Section revealed: ", "T: Section solved: ", "T: Level end armed: ",
-                               "T: Diary opened: ", "T: Game event raised: assets/events/level_end.json",
-                               "T: Game event raised: assets/events/menu_move_player.json",
-                               "T: Game event raised: assets/events/player_move.json",
-                               "T: Game event raised: assets/events/load_level.json (",
-                               "T: Game event raised: assets/events/load_next_level.json", "T: Interacted: ",
-                               "T: Speaker hint ", "T: Ambient line shown: ", "T: Collected: ", "T: Story trigger met: ",
-                               "T: Puzzle mode "})
+    for (const char* prefix :
+         {"T: Scene loaded: ", "T: Knot started: ", "T: Knots finished: ", "T: Section revealed: ",
+          "T: Section solved: ", "T: Level end armed: ", "T: Diary opened: ", "T: Interacted: ", "T: Speaker hint ",
+          "T: Ambient line shown: ", "T: Collected: ", "T: Story trigger met: ", "T: Puzzle mode ",
+          "T: Game event raised: assets/events/level_end.json",
+          "T: Game event raised: assets/events/menu_move_player.json",
+          "T: Game event raised: assets/events/player_move.json",
+          "T: Game event raised: assets/events/load_level.json (",
+          "T: Game event raised: assets/events/load_next_level.json"})
       if (l.rfind(prefix, 0) == 0) kept.push_back(l.substr(3));
   }
   return kept;
@@ -128,19 +163,24 @@ std::string DecryptedSave(const std::string& file) {
 
 TEST(Playthrough, TheDemoPlaysFromTheTitleToTheEndAlikeTwice) {
   Playthrough first, second;
-  std::thread other([&] { second.Play(); });
-  first.Play();
+  std::thread other([&] { second.Play("en", FrameBound(), kPictures); });
+  first.Play("en", FrameBound(), kPictures);
   other.join();
-  ASSERT_EQ(first.status, 0) << first.Command("");
+  ASSERT_EQ(first.status, 0) << first.Command("en", FrameBound(), kPictures);
   ASSERT_EQ(second.status, 0);
 
   const std::vector<std::string> lines = first.Lines();
   ASSERT_FALSE(lines.empty());
   for (const std::string& l : lines) EXPECT_NE(l.rfind("E: ", 0), 0u) << l;
-  // The quit key, not the frame bound, ended the run.
+  // The quit key ended the run in the frame it was pressed (frames count from 0 in the
+  // script, from 1 in the log).
   std::smatch m;
+  const std::string script = Slurp(kScript);
+  const std::regex quitKey(R"("frame": (\d+), "device": "Keyboard", "control": "escape", "value": 1)");
+  ASSERT_TRUE(std::regex_search(script, m, quitKey));
+  const int quitFrame = std::stoi(m[1].str());
   ASSERT_TRUE(std::regex_match(lines.back(), m, std::regex(R"(I: pondwander: ran (\d+) frames)"))) << lines.back();
-  EXPECT_LT(std::stoi(m[1].str()), FrameBound());
+  EXPECT_EQ(std::stoi(m[1].str()), quitFrame + 1);
 
   const std::vector<std::string> expected = {
       "Scene loaded: scenes/menu.json (build index 0)",
@@ -225,7 +265,20 @@ TEST(Playthrough, TheDemoPlaysFromTheTitleToTheEndAlikeTwice) {
   // The settings file keeps the text size raised on the diary's settings page.
   const std::string settings = Slurp(first.dir / "data/pondwanderaccessibility.json");
   ASSERT_TRUE(std::regex_search(settings, m, std::regex(R"("_textSizeMultiplier":([0-9.]+))"))) << settings;
-  EXPECT_GT(std::stod(m[1].str()), 1.2);
+  EXPECT_GT(std::stod(m[1].str()), 1.4);
+
+  first.ExpectPicturesMatch(kPictures);
+}
+
+TEST(Playthrough, UnderAGermanSystemLanguageTheTitleAndTheBubblesAreGerman) {
+  Playthrough run;
+  run.Play("de", kGermanPictures.back().frame, kGermanPictures);
+  ASSERT_EQ(run.status, 0) << run.Command("de", kGermanPictures.back().frame, kGermanPictures);
+  const std::vector<std::string> lines = run.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), R"(I: [Localization] Initialized with 2 locales, selected "de")");
+  for (const std::string& l : lines) EXPECT_NE(l.rfind("E: ", 0), 0u) << l;
+  run.ExpectPicturesMatch(kGermanPictures);
 }
 
 }  // namespace
