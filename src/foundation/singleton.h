@@ -103,6 +103,15 @@ class Referencer : public Singleton<Referencer> {
   // and then registered); logs "[Referencer] Missing reference for type T" otherwise.
   template <class T>
   T* Get() {
+    if (T* t = Find<T>()) return t;
+    Log::Error("[Referencer] Missing reference for type " + ShortTypeName<T>());
+    return nullptr;
+  }
+
+  // As Get, without the log: for callers in scenes where a missing T is normal
+  // (the start menu has no dialogue runner, the end card no board).
+  template <class T>
+  T* Find() {
     auto it = _references.find(std::type_index(typeid(T)));
     if (it != _references.end())
       if (T* t = dynamic_cast<T*>(it->second.Get())) return t;
@@ -110,7 +119,6 @@ class Referencer : public Singleton<Referencer> {
       Register<T>(found);
       return found;
     }
-    Log::Error("[Referencer] Missing reference for type " + ShortTypeName<T>());
     return nullptr;
   }
 

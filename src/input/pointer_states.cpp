@@ -40,10 +40,8 @@ void InputState_Default::OnDisable() {
 }
 
 void InputState_Default::TryFindingPlayingField() {
-  // A scene without a board (the end card) leaves the field empty without a log;
-  // otherwise the Referencer finds the registered one.
-  if (!FindObjectOfType<PlayingField>(true)) return;
-  if (Referencer* r = Referencer::Instance()) _playingField = r->Get<PlayingField>();
+  // A scene without a board (the end card) leaves the field empty without a log.
+  if (Referencer* r = Referencer::Instance()) _playingField = r->Find<PlayingField>();
 }
 
 void InputState_Default::OnPointerDown(const InputActionContext&) {

@@ -120,11 +120,11 @@ void InputState_AddOn_WalkingInteracting::StopWalking() {
 }
 
 bool InputState_AddOn_WalkingInteracting::ProgressStoryInstead() {
-  // A scene without a dialogue runner (the start menu) is normal: no lookup, so no
-  // "missing reference" error at every press.
-  if (!_dialogueHandler && FindObjectOfType<DialogueHandler>(true)) {
+  // A scene without a dialogue runner (the start menu) is normal: no "missing
+  // reference" error at every press.
+  if (!_dialogueHandler) {
     Referencer* referencer = Referencer::Instance();
-    _dialogueHandler = referencer ? referencer->Get<DialogueHandler>() : nullptr;
+    _dialogueHandler = referencer ? referencer->Find<DialogueHandler>() : nullptr;
   }
   DialogueHandler* runner = _dialogueHandler.Get();
   if (!runner || !runner->HasStory()) return false;

@@ -341,10 +341,11 @@ Transform* SceneHandler::PlayerTransform(bool sprite) {
   // The title and the end card may have no frog to lead: there a missing player is
   // not worth a log line (in a level it is bad content, and the Referencer says so).
   const std::string level = CurrentLevelIdentifier();
-  if ((level == "menu" || level == "credits") && !FindObjectOfType<PlayerEventHandler>(true)) return nullptr;
+  const bool frogOptional = level == "menu" || level == "credits";
   Referencer* r = Referencer::Instance();
-  PlayerEventHandler* player = r ? r->Get<PlayerEventHandler>() : nullptr;
-  if (!player) return nullptr;  // the Referencer logged the missing player
+  PlayerEventHandler* player =
+      r ? (frogOptional ? r->Find<PlayerEventHandler>() : r->Get<PlayerEventHandler>()) : nullptr;
+  if (!player) return nullptr;  // in a level the Referencer logged the missing player
   if (!sprite) return &player->GetTransform();
   if (Transform* t = player->GetSpriteTransform()) return t;
   reported_.Warning(*this, "sprite", "the player '" + player->Owner().Name() +

@@ -24,11 +24,6 @@ class UIModeHandler : public Component {
   static void Describe(B& t) {
     t.Field("_eventSystem", &UIModeHandler::_eventSystem);
     t.Field("_playerInput", &UIModeHandler::_playerInput);
-    // From content (a screen-space book at a level's end, say): the group of the
-    // given control, with no framing.
-    t.Operation("EnterGroup", ValueKind::Object, [](UIModeHandler& h, const Value& v) {
-      h.EnterGroup(ValueAs<Selectable*>(v), nullptr);
-    });
     t.Operation("ExitGroup", &UIModeHandler::ExitGroup);
   }
 

@@ -67,21 +67,6 @@ TEST_F(UIModeTest, EnteringTwiceChangesNothingAndCancelRestoresTheGame) {
   EXPECT_EQ(Map(), "UI");
 }
 
-// Content enters a group through the operation (a book on a screen canvas, say):
-// the control it names is selected in the "UI" map and the camera stays as it is.
-TEST_F(UIModeTest, AConfiguredEventEntersTheGroupOfItsControlWithoutFraming) {
-  Load(Control("book", "Button", {0, -200},
-               R"({"_onClick": [{"target": "@mode/UIModeHandler", "method": "EnterGroup", "arg": "@other/Button"}]})"));
-  ASSERT_EQ(LoadErrors(), 0);
-  const std::string camera = Current();
-  FindComponent<Button>("book")->Press();
-  EXPECT_TRUE(mode->IsUIMode());
-  EXPECT_EQ(Map(), "UI");
-  EXPECT_EQ(Selected(), Find("other"));
-  EXPECT_FALSE(deadzone->Enabled());
-  EXPECT_EQ(Current(), camera) << "nothing is framed";
-}
-
 TEST_F(UIModeTest, WithoutTheCameraServiceEnteringIsLoggedAndDoesNothing) {
   Load();
   Object::Destroy(Find("Rig"));
